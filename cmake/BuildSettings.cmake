@@ -1,0 +1,13 @@
+# One place for the settings every target of the project shares.
+option(LUMBRA_WERROR "Treat compiler warnings as errors" OFF)
+
+add_library(lumbra_build_settings INTERFACE)
+target_compile_features(lumbra_build_settings INTERFACE cxx_std_20)
+target_compile_options(lumbra_build_settings INTERFACE
+    -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor
+    $<$<BOOL:${LUMBRA_WERROR}>:-Werror>)
+target_compile_definitions(lumbra_build_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_KEYWORDS
+    LUMBRA_VERSION_TEXT="${PROJECT_VERSION}")
