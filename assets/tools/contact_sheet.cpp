@@ -101,7 +101,7 @@ void text(QPainter& p, const QRect& r, const QString& s, int size, bool bold, in
           const QColor& colour = Qt::white)
 {
     QFont font(u"Tahoma"_s);
-    font.setPixelSize(size * 4 / 3);
+    font.setPixelSize(size * 4 / 3 - 2);
     font.setBold(bold);
     p.setFont(font);
     p.setPen(colour);
