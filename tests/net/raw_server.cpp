@@ -64,15 +64,18 @@ std::string readRequest(int client)
 
 }  // namespace
 
-RawServer::RawServer(Handler handler) : m_handler(std::move(handler))
+RawServer::RawServer(Handler handler, int port) : m_handler(std::move(handler))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopback(port);
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 4096) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
+        listen(m_listener, 4096) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
+        if (m_listener >= 0)
+            close(m_listener);
         throw std::runtime_error("test server could not listen");
+    }
     m_port = boundPort(m_listener);
     m_thread = std::thread([this] { serve(); });
 }

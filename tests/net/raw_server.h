@@ -19,7 +19,8 @@ public:
     // holds the connection open without a word until the server stops.
     using Handler = std::function<std::optional<std::string>(const std::string& request)>;
 
-    explicit RawServer(Handler handler);
+    // Listens on the given port, or on one the system picks; throws when it cannot listen.
+    explicit RawServer(Handler handler, int port = 0);
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
