@@ -119,6 +119,16 @@ void blockTerminationSignals()
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
+bool terminationPending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGHUP) == 1 ||
+           sigismember(&pending, SIGINT) == 1;
+}
+
 void runAgentLoop(Agent& agent, const LoopTimes& times)
 {
     const sigset_t set = terminationSignals();

@@ -35,6 +35,9 @@ struct LoopTimes {
 // Blocks the termination signals so that only the loop receives them; call before any thread exists.
 void blockTerminationSignals();
 
+// True while a termination signal waits for the loop: a transfer in progress gives way to it.
+bool terminationPending();
+
 // Runs the checks on the two timers until the agent asks to quit or a termination signal arrives.
 void runAgentLoop(Agent& agent, const LoopTimes& times);
 

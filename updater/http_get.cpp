@@ -145,7 +145,7 @@ HttpGetResult HttpGet(std::string_view url, const TransferSettings& settings,
         return result;
     }
 
-    net::HttpResult transfer = net::perform(request);
+    net::HttpResult transfer = net::perform(request, settings.abandon);
     result.ok = transfer.ok;
     result.body = std::move(transfer.body);
     return result;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct TransferLimits {
 struct TransferSettings {
     TransferLimits limits;
     std::string caFile;     // empty: the system's certificate store
+    // Polled during the transfer; true abandons it (the agent is asked to end).
+    std::function<bool()> abandon;
 };
 
 struct HttpGetResult {

@@ -42,6 +42,7 @@ int run(int argc, char** argv)
 
     upfetch::AgentConfig config = upfetch::defaultAgentConfig();
     config.answer.caFile = config.installer.caFile = environment("LUMBRA_CA_FILE");
+    config.answer.abandon = config.installer.abandon = upfetch::terminationPending;
     if (const auto key = upfetch::publicKeyFromBase64(environment("LUMBRA_UPDATE_PUBKEY")))
         config.publicKey = *key;
 
