@@ -196,7 +196,8 @@ TEST_F(AgentRun, NothingRunsAndTheAgentStays)
             ASSERT_TRUE(waitFor([&] { return m_answers >= 3; })) << "the periodic check does not run";
         EXPECT_TRUE(agent->running());
         EXPECT_FALSE(std::filesystem::exists(m_record));
-        EXPECT_TRUE(std::filesystem::is_empty(m_temp.path()));
+        // Rejected installers do not stay behind (one may be in transfer at any moment).
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::is_empty(m_temp.path()); }));
         // Also while a transfer hangs, the agent ends promptly when asked.
         agent->signal(SIGTERM);
         EXPECT_EQ(agent->waitForExit(std::chrono::seconds(20)), 0);
