@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace page {
@@ -22,6 +23,12 @@ struct Node {
 // first child (which may be a text node), then one member of what that reached.
 struct Read {
     enum class Member { innerText, innerHTML, className, attribute };
+
+    Read(QString elementId, Member what = Member::innerText, QString attributeName = {}, int steps = 0)
+        : id(std::move(elementId)), member(what), attribute(std::move(attributeName)), firstChildSteps(steps)
+    {
+    }
+
     QString id;
     Member member = Member::innerText;
     QString attribute;         // for Member::attribute, read as ElementAttribute does

@@ -107,7 +107,16 @@ Q_SIGNALS:
 private:
     QVariant call(const char* op, const QJsonArray& args);
 
+    struct ProxyConfiguration {
+        bool apply = false;
+        QString host;
+        int port = 0;
+        QString user;
+        QString password;
+    };
+
     Options m_options;
+    ProxyConfiguration m_proxy;
     QPointer<QWebEngineView> m_view;  // deleted with the host or with its parent widget
     WebPage* m_page = nullptr;         // owned by the view
     std::unique_ptr<JsBridge> m_bridge;
