@@ -307,11 +307,16 @@ void PageHost::setProxyConfiguration(bool apply, const QString& host, int port, 
                                      const QString& password)
 {
     m_proxy = ProxyConfiguration{apply, host, port, user, password};
+    // The engine follows Qt's application proxy while it runs, but lazily: a change is noticed
+    // when the next request asks for its proxy, and that one request still goes the old way.
+    // The user name and password are offered when the proxy asks. Off: the desktop's own setting.
     if (apply) {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host,
                                                          static_cast<quint16>(port), user, password));
     } else {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
     }
 }
 
