@@ -138,23 +138,9 @@ bool buildHeaders(const HttpRequest& request, HeaderList& list)
     return true;
 }
 
-}  // namespace
-
-HttpResult perform(const HttpRequest& request, const std::function<bool()>& cancelled)
+// libcurl copies every text option, so nothing here has to outlive the call.
+void applyAddressAndMethod(CURL* h, const HttpRequest& request)
 {
-    initialiseCurlOnce();
-    HttpResult result;
-    EasyHandle easy(curl_easy_init());
-    if (!easy) {
-        result.error = "could not create a transfer handle";
-        return result;
-    }
-    CURL* h = easy.get();
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-
     const std::string schemes = joined(request.allowedSchemes);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes.c_str());
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes.c_str());
@@ -180,19 +166,10 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
     }
+}
 
-    HeaderList headers;
-    if (!buildHeaders(request, headers)) {
-        result.error = "could not build the header lines";
-        return result;
-    }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    if (!request.exactHeaders) {
-        if (!request.userAgent.empty())
-            curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
-        if (!request.cookies.empty())
-            curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
-    }
+void applyLimits(CURL* h, const HttpRequest& request)
+{
     if (request.acceptGzipDeflate)
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
 
@@ -207,6 +184,40 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyTls ? 2L : 0L);
     if (!request.caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+}
+
+}  // namespace
+
+HttpResult perform(const HttpRequest& request, const std::function<bool()>& cancelled)
+{
+    initialiseCurlOnce();
+    HttpResult result;
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        result.error = "could not create a transfer handle";
+        return result;
+    }
+    CURL* h = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+
+    applyAddressAndMethod(h, request);
+
+    HeaderList headers;
+    if (!buildHeaders(request, headers)) {
+        result.error = "could not build the header lines";
+        return result;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!request.exactHeaders) {
+        if (!request.userAgent.empty())
+            curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
+        if (!request.cookies.empty())
+            curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
+    }
+    applyLimits(h, request);
 
     Transfer transfer;
     transfer.memory = &result.body;
