@@ -118,7 +118,13 @@ bool buildHeaders(const HttpRequest& request, HeaderList& list)
     // request line. An empty one in front removes it, so a given Host line keeps its place in the order.
     if (request.exactHeaders && !list.append("Host:"))
         return false;
+    const auto breaksLine = [](const std::string& text) { return text.find_first_of("\r\n", 0, 3) != std::string::npos; };
+    if (breaksLine(request.cookies))
+        return false;
     for (const auto& header : request.headers) {
+        // A line break (or a NUL) inside a header would smuggle further lines into the request.
+        if (breaksLine(header.name) || breaksLine(header.value))
+            return false;
         // "Name;" is libcurl's way of sending a header whose value is empty.
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!list.append(line))
@@ -207,7 +213,7 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
 
     HeaderList headers;
     if (!buildHeaders(request, headers)) {
-        result.error = "could not build the header lines";
+        result.error = "a header line is malformed or could not be built";
         return result;
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
