@@ -87,14 +87,15 @@ std::vector<fs::path> playableFiles(const fs::path &dir)
 }
 
 // Keeps the text printable and free of anything that the page's markup would change.
-std::string plainName(std::string_view s)
+std::string plainName(std::string_view s, bool keepMarkup = false)
 {
     std::string out;
     bool blank = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         const bool nbsp = c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0;
-        if (c < 0x20 || c == 0x7F || c == ' ' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || nbsp) {
+        const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+        if (c < 0x20 || c == 0x7F || c == ' ' || (markup && !keepMarkup) || nbsp) {
             blank = true;
             if (nbsp)
                 ++i;
@@ -115,7 +116,8 @@ std::string validUtf8(std::string_view s)
     return text.toStdString();
 }
 
-std::string tagText(const TagLib::String &s) { return validUtf8(plainName(s.to8Bit(true))); }
+std::string cleanText(std::string_view s) { return validUtf8(plainName(s, true)); }
+std::string tagText(const TagLib::String &s) { return cleanText(s.to8Bit(true)); }
 
 std::optional<Picture> id3Picture(TagLib::ID3v2::Tag *tag)
 {
@@ -201,17 +203,20 @@ Library Library::scan(const fs::path &root)
     const auto rootFiles = playableFiles(root);
     if (!rootFiles.empty())
         lib.addChannel("全部歌曲", defaultGroup, rootFiles);
+    // Plain channels first, then the group folders, so every group is one column.
+    std::vector<fs::path> groups;
     for (const auto &dir : sortedEntries(root, true)) {
         const auto files = playableFiles(dir);
-        const std::string name = dir.filename().string();
-        if (!files.empty()) {
-            lib.addChannel(name, defaultGroup, files);
-            continue;
-        }
+        if (files.empty())
+            groups.push_back(dir);
+        else
+            lib.addChannel(dir.filename().string(), defaultGroup, files);
+    }
+    for (const auto &dir : groups) {
         for (const auto &sub : sortedEntries(dir, true)) {
             const auto subFiles = playableFiles(sub);
             if (!subFiles.empty())
-                lib.addChannel(sub.filename().string(), validUtf8(plainName(name)), subFiles);
+                lib.addChannel(sub.filename().string(), validUtf8(plainName(dir.filename().string())), subFiles);
         }
     }
     return lib;
@@ -245,18 +250,20 @@ void Library::addChannel(std::string name, std::string group, const std::vector<
         }
         if (!ref.isNull() && ref.audioProperties())
             song.durationMs = ref.audioProperties()->lengthInMilliseconds();
-        if (song.title.empty() || song.artist.empty() || song.album.empty()) {
+        if (song.title.empty() || song.artist.empty() || song.album.empty() || song.durationMs <= 0) {
             // Untagged files (WAV mostly) borrow the names their lyric file gives.
             const Lrc lrc = lyricsFor(song);
             if (song.title.empty())
-                song.title = validUtf8(plainName(lrc.title));
+                song.title = cleanText(lrc.title);
             if (song.artist.empty())
-                song.artist = validUtf8(plainName(lrc.artist));
+                song.artist = cleanText(lrc.artist);
             if (song.album.empty())
-                song.album = validUtf8(plainName(lrc.album));
+                song.album = cleanText(lrc.album);
+            if (song.durationMs <= 0)
+                song.durationMs = lrc.lengthMs;
         }
         if (song.title.empty())
-            song.title = validUtf8(plainName(file.stem().string()));
+            song.title = cleanText(file.stem().string());
         if (song.artist.empty())
             song.artist = "未知歌手";
         if (song.album.empty())

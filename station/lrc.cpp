@@ -163,6 +163,8 @@ Lrc parseLrc(std::string_view text)
                 lrc.artist = value;
             else if (key == "al")
                 lrc.album = value;
+            else if (key == "length")
+                lrc.lengthMs = timeTag(value).value_or(0);
             else if (key == "offset") {
                 std::string_view v = value;
                 const bool negative = !v.empty() && v.front() == '-';

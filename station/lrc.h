@@ -21,6 +21,7 @@ struct Lrc {
     std::string artist;          // [ar:]
     std::string album;           // [al:]
     std::int64_t offsetMs = 0;   // [offset:], positive shows lines earlier
+    std::int64_t lengthMs = 0;   // [length:], 0 when the file does not say
 };
 
 // A file that is not UTF-8, holds a NUL, or has a broken tag gives an Lrc without lines.

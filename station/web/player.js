@@ -265,7 +265,7 @@
   async function boot() {
     document.title = IDLE_TITLE;
     wireControls();
-    setVolume(0.8);
+    setVolume(1);
     try {
       const answer = await fetch('/api/library');
       channels = (await answer.json()).channels || [];
