@@ -110,6 +110,17 @@ const Library &Station::Impl::waitForLibrary()
 
 void Station::Impl::routes()
 {
+    // Only pages that reached us by our own loopback name are answered: a web site that points
+    // its host name at 127.0.0.1 (DNS rebinding) cannot read the user's library through it.
+    server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const std::string host = req.get_header_value("Host");
+        const std::string p = ":" + std::to_string(port);
+        if (host == "127.0.0.1" + p || host == "localhost" + p)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
     const auto html = [](httplib::Response &res, std::string body) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(std::move(body), "text/html; charset=utf-8");

@@ -152,7 +152,8 @@
     playing = false;
     setPlaying(true);
     update();
-    document.title = song.title;
+    // A song that happens to carry the idle title still announces itself.
+    document.title = song.title === IDLE_TITLE ? song.title + ' ' : song.title;
   }
 
   function playChannel(index) {
@@ -203,6 +204,7 @@
         useWallClock(media);
       }
     }
+    document.body.dataset.clock = clock.mode;  // which clock the song follows, for anyone debugging the page
     const pos = position();
     const total = duration();
     $('playerpanel-timeinfo').textContent = remainingText(total - pos);

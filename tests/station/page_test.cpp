@@ -128,6 +128,7 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     ASSERT_TRUE(waitFor([&] { return page.currentLyric() >= 0; }));
     const int first = page.currentLyric();
     ASSERT_TRUE(waitFor([&] { return page.currentLyric() > first; })) << first;
+    RecordProperty("clock", page.js(QStringLiteral("document.body.dataset.clock")).toString().toStdString());
     const QString laterTime = page.text("playerpanel-timeinfo");
     EXPECT_TRUE(remaining.match(laterTime).hasMatch());
     EXPECT_LT(laterTime, firstTime);

@@ -127,6 +127,12 @@ TEST_F(StationServer, DownloadPageLeadsThroughARedirectToAnAttachment)
     EXPECT_EQ(get("/song/5/download?ch=0")->status, 404);
 }
 
+TEST_F(StationServer, AnswersOnlyItsOwnLoopbackName)
+{
+    EXPECT_EQ(get("/api/library", {{"Host", "localhost:" + std::to_string(station->port())}})->status, 200);
+    EXPECT_EQ(get("/api/library", {{"Host", "evil.example:" + std::to_string(station->port())}})->status, 403);
+}
+
 TEST_F(StationServer, MediaAnswersRanges)
 {
     auto whole = get("/media/0");
