@@ -11,3 +11,5 @@ target_compile_definitions(lumbra_build_settings INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_KEYWORDS
     LUMBRA_VERSION_TEXT="${PROJECT_VERSION}")
+# Sources include each other by folder: #include "platform/registry.h".
+target_include_directories(lumbra_build_settings INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

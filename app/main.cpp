@@ -1,0 +1,42 @@
+// Program body of Lumbra5: the emulation value, the single-instance check, the main window and its loop.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/browser_emulation.h"
+#include "app/frm_main.h"
+#include "app/last_chance.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+namespace {
+
+// The domain part is ours; every build must use the same complete name.
+constexpr std::string_view kInstanceMutexName = "www.lumbra.invalid-8AEEC543-1CDC-42BB-95E0-3D5F3A22043C";
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
+    try {
+        app::writeBrowserEmulationValue(*registry, argc > 0 ? argv[0] : "Lumbra5");
+    } catch (const std::exception& error) {
+        app::showLastChanceError(argc, argv, error.what());
+        return 1;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    if (!platform::IsFirstInstance(kInstanceMutexName))
+        return 0;
+
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("鹿鸣5"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    app::TfrmMain frmMain(*registry, QCoreApplication::arguments());
+    frmMain.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The in-memory hive and its .reg export text form ("Windows Registry Editor Version 5.00").
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::reg {
+
+enum ValueType : std::uint32_t {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+    REG_QWORD = 11,
+};
+
+// Data as Windows keeps it: texts are UTF-16LE with their terminating NUL.
+struct Value {
+    std::string name;  // empty for the default value "@"
+    std::uint32_t type = REG_SZ;
+    std::vector<std::uint8_t> data;
+};
+
+struct Key {
+    std::string path;  // below the root, components joined by "\", as first spelled
+    std::vector<Value> values;
+
+    const Value* find(std::string_view name) const;
+    void set(Value value);
+    bool remove(std::string_view name);
+};
+
+// The keys of one root. Key and value names compare case-insensitively.
+class Hive {
+public:
+    explicit Hive(std::string rootName) : m_rootName(std::move(rootName)) {}
+
+    const std::string& rootName() const { return m_rootName; }
+    Key* find(std::string_view path);
+    const Key* find(std::string_view path) const;
+    // A key exists when it is listed itself or through one of its subkeys.
+    bool exists(std::string_view path) const;
+    // Creates the key and its missing parents.
+    Key& create(std::string_view path);
+    // Removes the key with all its subkeys; false when there was none.
+    bool remove(std::string_view path);
+    const std::map<std::string, Key>& keys() const { return m_keys; }
+
+    // "\Software\Lumbra\" and "Software\\Lumbra" both name "Software\Lumbra".
+    static std::string normalizePath(std::string_view path);
+
+private:
+    static std::string orderKey(std::string_view normalizedPath);
+
+    std::string m_rootName;
+    std::map<std::string, Key> m_keys;  // ordered so that parents precede their subkeys
+};
+
+Value makeText(std::string name, std::string_view utf8, std::uint32_t type = REG_SZ);
+Value makeDword(std::string name, std::uint32_t number);
+// The text of a REG_SZ or REG_EXPAND_SZ value, without its terminating NUL; nullopt for other types.
+std::optional<std::string> textOf(const Value& value);
+
+struct ParseResult {
+    std::optional<Hive> hive;           // nullopt when the bytes are no .reg file at all
+    std::vector<std::string> problems;  // lines that were skipped, with their line numbers
+};
+
+// Reads UTF-8 or UTF-16LE (with byte order mark) text of either header; keys of other roots are skipped.
+ParseResult parseRegFile(std::string_view bytes, std::string_view rootName);
+// UTF-8, version 5.00 header, keys in order.
+std::string formatRegFile(const Hive& hive);
+
+}  // namespace platform::reg

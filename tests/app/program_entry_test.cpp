@@ -1,0 +1,109 @@
+// Starts the real program: the emulation value, the single instance, the refusal to start without it.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+class ProgramEntry : public ::testing::Test {
+protected:
+    QProcessEnvironment environment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("LUMBRA_SERVICE_URL"), QStringLiteral("about:blank"));
+        env.insert(QStringLiteral("LUMBRA_MACHINE_HIVE"), machineHive());
+        return env;
+    }
+    QString machineHive() const { return m_home.filePath(QStringLiteral("machine/machine.reg")); }
+    QString userHive() const { return m_home.filePath(QStringLiteral("config/lumbra/user.reg")); }
+
+    void start(QProcess& process, const QProcessEnvironment& env) const
+    {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LUMBRA_BIN_DIR "/Lumbra5"), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    ProcessRun runToEnd(const QProcessEnvironment& env) const
+    {
+        QProcess process;
+        start(process, env);
+        ProcessRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.errors = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static QString readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int ms = 30000)
+    {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (condition())
+                return true;
+            QThread::msleep(50);
+        }
+        return condition();
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(ProgramEntry, FirstStartWritesTheEmulationValueAndASecondStartEndsAtOnce)
+{
+    QProcess first;
+    start(first, environment());
+    ASSERT_TRUE(waitFor([&] { return readFile(machineHive()).contains(QStringLiteral("\"Lumbra5\"=dword:00000000")); }))
+        << readFile(machineHive()).toStdString();
+    EXPECT_TRUE(readFile(machineHive()).contains(
+        QStringLiteral("\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION]")));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(userHive()); }));
+
+    const ProcessRun second = runToEnd(environment());
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance is unaffected";
+
+    first.terminate();
+    first.waitForFinished(20000);
+    // After the first instance has ended, the next start runs normally.
+    QProcess third;
+    start(third, environment());
+    EXPECT_FALSE(third.waitForFinished(3000)) << "a start after the first one ended keeps running";
+    third.terminate();
+    third.waitForFinished(20000);
+}
+
+TEST_F(ProgramEntry, UnwritableMachineHiveStopsTheStartWithTheErrorText)
+{
+    // Root ignores permissions, so the hive's folder is made impossible: its parent is a file.
+    QFile blocker(m_home.filePath(QStringLiteral("machine")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const ProcessRun run = runToEnd(environment());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Failed to set data for 'Lumbra5'"))) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(userHive())) << "no window, no settings: the start stopped before";
+}
+
+}  // namespace

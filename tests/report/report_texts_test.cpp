@@ -1,0 +1,80 @@
+// The check code, the feedback texts and the share addresses.
+#include "report/feedback.h"
+#include "report/share_links.h"
+#include "report/stats_code.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+TEST(StatsCode, MatchesTheServersDigests)
+{
+    EXPECT_EQ(report::md5Hex("00E04C6812AB"), "CFF7F848664B3402421DBAA18175EC29");
+    EXPECT_EQ(report::md5Hex("5.1.1.159"), "944B6B15CD788A2CABBE2E4D71E42D3D");
+    EXPECT_EQ(report::StatsCode("00E04C6812AB", "5.1.1.159", "1"), "4F495F3A1BFBB9892E086A4259EF2017");
+    EXPECT_EQ(report::md5Hex(""), "D41D8CD98F00B204E9800998ECF8427E");
+    // Every character outside ASCII counts as one "?", whatever its UTF-8 length.
+    EXPECT_EQ(report::md5Hex("a小😀"), report::md5Hex("a??"));
+}
+
+TEST(Feedback, LineBreaksAndNulsAreDroppedWithoutReplacement)
+{
+    EXPECT_EQ(report::StripLineBreaks("abc\r\ndef\r\n"), "abcdef");
+    EXPECT_EQ(report::StripLineBreaks(std::string("a\0b\nc\rd", 7)), "abcd");
+    EXPECT_EQ(report::StripLineBreaks("联系 me\t"), "联系 me\t");
+}
+
+TEST(Feedback, SuggestionIsPickedUniformly)
+{
+    std::array<int, 3> seen{};
+    for (int i = 0; i < 3000; ++i)
+        ++seen.at(report::randomSuggestionIndex());
+    for (int count : seen) {
+        EXPECT_GT(count, 800);
+        EXPECT_LT(count, 1200);
+    }
+}
+
+TEST(ShareLinks, EachNetworkGetsItsOwnIdAndTheSameQuery)
+{
+    setenv("LUMBRA_SHARE_HOST", "share.example.invalid", 1);
+    setenv("LUMBRA_WEB_HOST", "www.example.invalid", 1);
+    const std::pair<report::ShareNetwork, std::string> buttons[] = {
+        {report::ShareNetwork::QQ, "cqq"},           {report::ShareNetwork::Qzone, "qzone"},
+        {report::ShareNetwork::Renren, "renren"},    {report::ShareNetwork::SinaWeibo, "tsina"},
+        {report::ShareNetwork::TencentWeibo, "tqq"},
+    };
+    const std::string rest =
+        "&url=http://www.example.invalid/lumbra5.html"
+        "&title=听音乐可以更加简单，甚至可能很有趣。鹿鸣V5电台版发布了，很不错哦，你也下载试试吧o(∩_∩)o~~~~"
+        "&uid=2013051&pic=http://www.example.invalid/images/lumbra5_share.png";
+    for (const auto& [network, id] : buttons) {
+        SCOPED_TRACE(id);
+        const std::string address = report::shareAddress(network);
+        EXPECT_EQ(address, "http://share.example.invalid/send/?webid=" + id + rest);
+        EXPECT_EQ(report::webAddressToOpen(address), address);
+    }
+    unsetenv("LUMBRA_SHARE_HOST");
+    unsetenv("LUMBRA_WEB_HOST");
+}
+
+TEST(ShareLinks, HttpPrefixOnlyWhenNoHttpAddressIsInside)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"www.lumbra.invalid", "http://www.lumbra.invalid"},
+        {"https://secure.invalid/", "https://secure.invalid/"},
+        {"HTTP://upper.invalid", "HTTP://upper.invalid"},
+        {"www.invalid/a://b", "http://www.invalid/a://b"},
+        {"x.invalid/?u=http://y", "x.invalid/?u=http://y"},
+        {"http://a.invalid", "http://a.invalid"},
+    };
+    for (const auto& [given, opened] : cases) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(report::webAddressToOpen(given), opened);
+    }
+}
+
+}  // namespace
