@@ -161,8 +161,13 @@
     channelIndex = index;
     highlightChannel();
     const list = channels[index].songs;
-    const song = list[nextInChannel[index] % list.length];
+    let song = list[nextInChannel[index] % list.length];
     nextInChannel[index] = (nextInChannel[index] + 1) % list.length;
+    if (current && song.id === current.id && list.length > 1) {
+      // Never the song that is playing: a new song is what announces the switch.
+      song = list[nextInChannel[index]];
+      nextInChannel[index] = (nextInChannel[index] + 1) % list.length;
+    }
     loadSong(song, true);
   }
 
