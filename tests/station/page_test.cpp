@@ -106,8 +106,15 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     EXPECT_TRUE(remaining.match(laterTime).hasMatch());
     EXPECT_LT(laterTime, firstTime);
 
-    if (const QByteArray shot = qgetenv("STATION_SCREENSHOT"); !shot.isEmpty())
+    // For a look at the page: STATION_SCREENSHOT=<file.png> saves it after two more songs.
+    if (const QByteArray shot = qgetenv("STATION_SCREENSHOT"); !shot.isEmpty()) {
+        for (const char *title : {"Paper Lanterns", "Copper Sky"}) {
+            page.js(QStringLiteral("document.getElementById('playerpanel-btnskip').click()"));
+            page.waitForTitle(QString::fromUtf8(title));
+        }
+        waitFor([] { return false; }, 5000);
         page.view().grab().save(QString::fromLocal8Bit(shot));
+    }
 }
 
 TEST(StationPageWithoutSound, SongsThatCannotPlayStillRunOnWallTime)
