@@ -23,6 +23,9 @@ protected:
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("LUMBRA_SERVICE_URL"), QStringLiteral("about:blank"));
         env.insert(QStringLiteral("LUMBRA_MACHINE_HIVE"), machineHive());
+        env.insert(QStringLiteral("LUMBRA_NO_UPDATE_AGENT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
         return env;
     }
     QString machineHive() const { return m_home.filePath(QStringLiteral("machine/machine.reg")); }
