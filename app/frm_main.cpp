@@ -17,6 +17,7 @@
 #include "report/endpoints.h"
 #include "report/report_threads.h"
 #include "report/share_links.h"
+#include "report/ui/secondary_click.h"
 #include "scene/scene_view.h"
 #include "station/station.h"
 
@@ -27,7 +28,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
       m_registry(registry),
       m_arguments(std::move(arguments)),
       m_main(mainwindow::loadMainScene()),
-      m_transitions(m_main->form)
+      m_transitions(m_main->form),
+      m_feedback(m_main->form),
+      m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
 {
     setWindowTitle(QStringLiteral("Lumbra5"));
     setWindowIcon(lumbra::assets::programIcon());
@@ -38,6 +41,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     m_view = new scene::SceneView(m_main->scene, this);
     m_view->setGeometry(rect());
+    // The form has no secondary-click event; the view hands this one button's right click over.
+    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
+                               [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
 
     tmrLrcStart.setInterval(500);
@@ -62,7 +68,17 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::bindFormHandlers()
 {
     auto& t = m_transitions;
+    auto& feedback = m_feedback;
+    auto& share = m_share;
     m_handlers = {
+        {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
+        {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
+        {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
+        {QStringLiteral("btn_qqClick"), [&share] { share.btn_qqClick(); }},
+        {QStringLiteral("btn_qzoneClick"), [&share] { share.btn_qzoneClick(); }},
+        {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
+        {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
+        {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
         {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},

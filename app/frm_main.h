@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "page/handler_gate.h"
+#include "report/ui/feedback_form.h"
+#include "report/ui/share_buttons.h"
 #include "scene/main/main_scene.h"
 #include "scene/main/panel_transitions.h"
 
@@ -77,6 +79,8 @@ private:
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
     mainwindow::PanelTransitions m_transitions;
+    report::FeedbackForm m_feedback;
+    report::ShareButtons m_share;
     std::unique_ptr<station::Station> m_station;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;
