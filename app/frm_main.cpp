@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/service_address.h"
 #include "app/update_agent.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
@@ -77,6 +78,7 @@ bool TfrmMain::startedBySession() const
 
 void TfrmMain::msgCreate()
 {
+    m_serviceAddress = QString::fromStdString(configuredServiceAddress(m_registry));
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();

@@ -56,6 +56,7 @@ private:
 
     platform::Registry& m_registry;
     QStringList m_arguments;
+    QString m_serviceAddress;
     bool m_closing = false;
 };
 

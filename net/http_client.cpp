@@ -118,7 +118,13 @@ bool buildHeaders(const HttpRequest& request, HeaderList& list)
     // request line. An empty one in front removes it, so a given Host line keeps its place in the order.
     if (request.exactHeaders && !list.append("Host:"))
         return false;
+    const auto breaksLine = [](const std::string& text) { return text.find_first_of("\r\n", 0, 3) != std::string::npos; };
+    if (breaksLine(request.cookies))
+        return false;
     for (const auto& header : request.headers) {
+        // A line break (or a NUL) inside a header would smuggle further lines into the request.
+        if (breaksLine(header.name) || breaksLine(header.value))
+            return false;
         // "Name;" is libcurl's way of sending a header whose value is empty.
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!list.append(line))
@@ -138,23 +144,9 @@ bool buildHeaders(const HttpRequest& request, HeaderList& list)
     return true;
 }
 
-}  // namespace
-
-HttpResult perform(const HttpRequest& request, const std::function<bool()>& cancelled)
+// libcurl copies every text option, so nothing here has to outlive the call.
+void applyAddressAndMethod(CURL* h, const HttpRequest& request)
 {
-    initialiseCurlOnce();
-    HttpResult result;
-    EasyHandle easy(curl_easy_init());
-    if (!easy) {
-        result.error = "could not create a transfer handle";
-        return result;
-    }
-    CURL* h = easy.get();
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-
     const std::string schemes = joined(request.allowedSchemes);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes.c_str());
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes.c_str());
@@ -180,19 +172,10 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
     }
+}
 
-    HeaderList headers;
-    if (!buildHeaders(request, headers)) {
-        result.error = "could not build the header lines";
-        return result;
-    }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    if (!request.exactHeaders) {
-        if (!request.userAgent.empty())
-            curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
-        if (!request.cookies.empty())
-            curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
-    }
+void applyLimits(CURL* h, const HttpRequest& request)
+{
     if (request.acceptGzipDeflate)
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
 
@@ -207,6 +190,40 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyTls ? 2L : 0L);
     if (!request.caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+}
+
+}  // namespace
+
+HttpResult perform(const HttpRequest& request, const std::function<bool()>& cancelled)
+{
+    initialiseCurlOnce();
+    HttpResult result;
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        result.error = "could not create a transfer handle";
+        return result;
+    }
+    CURL* h = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+
+    applyAddressAndMethod(h, request);
+
+    HeaderList headers;
+    if (!buildHeaders(request, headers)) {
+        result.error = "a header line is malformed or could not be built";
+        return result;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!request.exactHeaders) {
+        if (!request.userAgent.empty())
+            curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
+        if (!request.cookies.empty())
+            curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
+    }
+    applyLimits(h, request);
 
     Transfer transfer;
     transfer.memory = &result.body;

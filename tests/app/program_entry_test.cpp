@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     QString errors;
 };
@@ -23,6 +23,9 @@ protected:
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("LUMBRA_SERVICE_URL"), QStringLiteral("about:blank"));
         env.insert(QStringLiteral("LUMBRA_MACHINE_HIVE"), machineHive());
+        env.insert(QStringLiteral("LUMBRA_NO_UPDATE_AGENT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
         return env;
     }
     QString machineHive() const { return m_home.filePath(QStringLiteral("machine/machine.reg")); }
@@ -35,11 +38,11 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
-    Run runToEnd(const QProcessEnvironment& env) const
+    ProcessRun runToEnd(const QProcessEnvironment& env) const
     {
         QProcess process;
         start(process, env);
-        Run run;
+        ProcessRun run;
         if (!process.waitForFinished(60000)) {
             process.kill();
             process.waitForFinished();
@@ -79,7 +82,7 @@ TEST_F(ProgramEntry, FirstStartWritesTheEmulationValueAndASecondStartEndsAtOnce)
         QStringLiteral("\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION]")));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(userHive()); }));
 
-    const Run second = runToEnd(environment());
+    const ProcessRun second = runToEnd(environment());
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(first.state(), QProcess::Running) << "the first instance is unaffected";
 
@@ -100,7 +103,7 @@ TEST_F(ProgramEntry, UnwritableMachineHiveStopsTheStartWithTheErrorText)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const Run run = runToEnd(environment());
+    const ProcessRun run = runToEnd(environment());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Failed to set data for 'Lumbra5'"))) << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(userHive())) << "no window, no settings: the start stopped before";

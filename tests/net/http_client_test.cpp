@@ -99,6 +99,15 @@ TEST_F(HttpClientTest, OrdinaryModeSendsAgentAndCookies)
     EXPECT_NE(seen.find("\r\nUser-Agent: Agent/1\r\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\r\nCookie: a=1; b=2\r\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\r\nX-Extra: yes\r\n"), std::string::npos) << seen;
+
+    // A line break inside a header value or a cookie is refused before anything is sent.
+    auto smuggling = request;
+    smuggling.headers = {{"X-Extra", "yes\r\nX-Evil: 1"}};
+    auto nulInside = request;
+    nulInside.cookies = std::string("a=1\0\nX-Evil: 1", 14);
+    for (const auto& bad : {smuggling, nulInside})
+        EXPECT_FALSE(net::perform(bad).ok);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(HttpClientTest, StatusesOutsideSuccessAndUnreachableServersFail)

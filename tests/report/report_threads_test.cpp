@@ -23,13 +23,14 @@ std::size_t threadCount()
     return count;
 }
 
-long residentKiB()
+// A line of /proc/self/status such as "VmRSS:" or "VmSize:", in KiB.
+long statusKiB(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
+        if (line.starts_with(key))
+            return std::stol(line.substr(key.size()));
     }
     return 0;
 }
@@ -96,11 +97,14 @@ TEST(ReportThreads, ManyReportsLeaveNoThreadsAndNoMemoryBehind)
     };
     // The first burst lets the allocator and libcurl reach their working size.
     burst(1000);
-    const long settled = residentKiB();
+    const long resident = statusKiB("VmRSS:");
+    const long mapped = statusKiB("VmSize:");
     burst(1000);
     EXPECT_TRUE(server.waitForRequests(2000));
     EXPECT_EQ(server.requests().size(), 2000u);
-    EXPECT_LT(residentKiB() - settled, 16 * 1024) << "resident memory grew from " << settled << " KiB";
+    // A thread stack left behind maps 8 MiB, a transfer handle tens of KiB: a thousand of either shows.
+    EXPECT_LT(statusKiB("VmRSS:") - resident, 32 * 1024) << "resident memory grew from " << resident << " KiB";
+    EXPECT_LT(statusKiB("VmSize:") - mapped, 256 * 1024) << "mapped memory grew from " << mapped << " KiB";
 }
 
 }  // namespace

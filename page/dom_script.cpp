@@ -1,0 +1,161 @@
+#include "dom_script.h"
+
+namespace page {
+
+namespace {
+
+// Handles: each node handed out gets a number, kept per document in a registry that holds the
+// nodes weakly; a new document starts a new registry under a new token, so a handle of the old
+// one is refused. Every operation answers {ok, v} or {ok: false, e}: nothing escapes as a throw.
+constexpr char16_t library[] = uR"JS(
+(() => {
+if (globalThis.__lumbra) return;
+class Refusal extends Error {}
+const fail = (m) => { throw new Refusal(m); };
+const reg = { doc: null, token: '', next: 1, byId: new Map(), ids: new WeakMap() };
+const gone = new FinalizationRegistry((held) => {
+  if (held.token === reg.token) reg.byId.delete(held.id);
+});
+const current = () => {
+  if (reg.doc !== document) {
+    reg.doc = document;
+    reg.token = Date.now().toString(36) + '.' + Math.random().toString(36).slice(2);
+    reg.byId = new Map();
+    reg.ids = new WeakMap();
+  }
+};
+const requireDocument = () => {
+  current();
+  if (!(document instanceof HTMLDocument)) fail('the page has no HTML document');
+};
+const handle = (node) => {
+  let id = reg.ids.get(node);
+  if (id === undefined) {
+    id = reg.next++;
+    reg.ids.set(node, id);
+    reg.byId.set(id, new WeakRef(node));
+    gone.register(node, { token: reg.token, id });
+  }
+  return { d: reg.token, i: id };
+};
+const node = (h) => {
+  requireDocument();
+  if (!h || h.d !== reg.token) fail('the node belongs to a document that is gone');
+  const ref = reg.byId.get(h.i);
+  const n = ref && ref.deref();
+  if (!n) fail('the node is gone');
+  return n;
+};
+// document.all.item(id, 0): the first element in document order whose id or name is the text.
+const find = (id) => {
+  if (id === '') return null;
+  const byId = document.getElementById(id);
+  const byName = document.getElementsByName(id)[0] || null;
+  if (!byId || !byName) return byId || byName;
+  return (byId.compareDocumentPosition(byName) & 2) ? byName : byId;
+};
+const requireElement = (id) => find(id) || fail('no element "' + id + '"');
+const trim = (s) => s.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '');
+const text = (v, what) => (typeof v === 'string') ? v : fail('the node has no ' + what);
+const member = (n, m) => {
+  switch (m) {
+  case 'innerText': return text(n.innerText, 'innerText');
+  case 'innerHTML': return text(n.innerHTML, 'innerHTML');
+  case 'className': {
+    const c = n.className;
+    return text((c && typeof c === 'object' && 'baseVal' in c) ? c.baseVal : c, 'className');
+  }
+  }
+  return fail('unknown member');
+};
+const kids = (n) => n.children || fail('the node has no children collection');
+const attribute = (n, name) => {
+  if (!n || typeof n.getAttribute !== 'function') fail('the node has no attributes');
+  let raw = n.getAttribute(name);
+  if (raw === null) {
+    const lower = name.toLowerCase();
+    for (const a of n.attributes) {
+      if (a.name.toLowerCase() === lower) { raw = a.value; break; }
+    }
+  }
+  if (raw === null) fail('no attribute "' + name + '"');
+  let v = raw;
+  const lname = name.toLowerCase();
+  // Addresses come back resolved against the page, as the page's links would follow them.
+  if (lname === 'href' || lname === 'src') {
+    try { v = new URL(raw, n.baseURI).href; } catch (e) { v = raw; }
+  }
+  return trim(v);
+};
+const firstChild = (n) => n.firstChild || fail('the node has no first child');
+const readOne = (r) => {
+  try {
+    let n = requireElement(r.id);
+    for (let s = 0; s < r.s; ++s) n = firstChild(n);
+    return { v: r.m === 'attribute' ? attribute(n, r.a) : member(n, r.m) };
+  } catch (e) {
+    return { e: String(e && e.message || e) };
+  }
+};
+const ops = {
+  document: () => { requireDocument(); return handle(document); },
+  byId: (id) => { requireDocument(); const e = find(id); return e ? handle(e) : null; },
+  attr: (h, name) => attribute(node(h), name),
+  clickLink: (t) => {
+    requireDocument();
+    const links = document.links;
+    for (let i = 0; i < links.length; ++i) {
+      if (links[i].innerText === t) { links[i].click(); return true; }
+    }
+    return false;
+  },
+  member: (h, m) => member(node(h), m),
+  childCount: (h) => kids(node(h)).length,
+  childAt: (h, i) => {
+    const c = kids(node(h));
+    return (i >= 0 && i < c.length) ? handle(c[i]) : fail('no child at ' + i);
+  },
+  children: (h) => Array.from(kids(node(h)), handle),
+  click: (h) => {
+    const n = node(h);
+    if (typeof n.click !== 'function') fail('the node cannot be clicked');
+    n.click();
+    return null;
+  },
+  firstchild: (h) => handle(firstChild(node(h))),
+  read: (reads) => { requireDocument(); return reads.map(readOne); },
+  lyrics: (id, reads) => {
+    requireDocument();
+    let lines = null, error = '';
+    try {
+      lines = Array.from(kids(requireElement(id)), (c) => [member(c, 'innerText'), member(c, 'className')]);
+    } catch (e) {
+      error = String(e && e.message || e);
+    }
+    return { lines, error, extra: lines ? reads.map(readOne) : [] };
+  },
+};
+globalThis.__lumbra = {
+  run: (req) => {
+    try {
+      const op = ops[req.op];
+      if (!op) fail('unknown operation');
+      const v = op(...req.args);
+      return { ok: true, v: v === undefined ? null : v };
+    } catch (e) {
+      return { ok: false, e: String(e && e.message || e) };
+    }
+  },
+};
+})();
+)JS";
+
+}  // namespace
+
+const QString& domLibrary()
+{
+    static const QString script = QString::fromUtf16(library);
+    return script;
+}
+
+}  // namespace page

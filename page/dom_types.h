@@ -1,0 +1,71 @@
+// Values the page operations hand out: handles of page nodes and the results of batched reads.
+#pragma once
+
+#include "page_error.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace page {
+
+// A node of the page's current document, kept by the page side under a number. A handle from a
+// document that has since been replaced is refused with an error.
+struct Node {
+    QString document;  // token of the document the node belongs to
+    int id = 0;
+    friend bool operator==(const Node&, const Node&) = default;
+};
+
+// One read of a batch: the element ElementById(id) gives, then firstChildSteps times its
+// first child (which may be a text node), then one member of what that reached.
+struct Read {
+    enum class Member { innerText, innerHTML, className, attribute };
+
+    Read(QString elementId, Member what = Member::innerText, QString attributeName = {}, int steps = 0)
+        : id(std::move(elementId)), member(what), attribute(std::move(attributeName)), firstChildSteps(steps)
+    {
+    }
+
+    QString id;
+    Member member = Member::innerText;
+    QString attribute;         // for Member::attribute, read as ElementAttribute does
+    int firstChildSteps = 0;
+};
+
+// The outcome of one read: the text, or the error that reading it one call at a time would raise.
+struct ReadResult {
+    std::optional<QString> value;
+    QString error;
+
+    const QString& get() const
+    {
+        if (!value)
+            throw PageError(error.toStdString());
+        return *value;
+    }
+};
+
+struct LyricLine {
+    QString text;       // innerText of the child
+    QString className;  // className of the child
+};
+
+// The element children of a container with their texts and class names, taken in one go, plus
+// further reads done in the same round trip after it.
+struct LyricSnapshot {
+    std::optional<std::vector<LyricLine>> lines;  // none when the container is missing
+    QString error;
+    std::vector<ReadResult> extra;
+
+    const std::vector<LyricLine>& get() const
+    {
+        if (!lines)
+            throw PageError(error.toStdString());
+        return *lines;
+    }
+};
+
+}  // namespace page

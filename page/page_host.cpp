@@ -1,0 +1,323 @@
+#include "page_host.h"
+
+#include "handler_gate.h"
+#include "js_bridge.h"
+#include "web_page.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNetworkProxy>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+namespace page {
+
+namespace {
+
+QJsonObject handleJson(const Node& node)
+{
+    return QJsonObject{{u"d"_s, node.document}, {u"i"_s, node.id}};
+}
+
+Node nodeFrom(const QVariant& value)
+{
+    const QVariantMap map = value.toMap();
+    if (map.isEmpty())
+        throw PageError("the page gave no node");
+    return Node{map.value(u"d"_s).toString(), map.value(u"i"_s).toInt()};
+}
+
+QString textFrom(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        throw PageError("the page gave no text");
+    return value.toString();
+}
+
+const char* memberName(Read::Member member)
+{
+    switch (member) {
+    case Read::Member::innerText: return "innerText";
+    case Read::Member::innerHTML: return "innerHTML";
+    case Read::Member::className: return "className";
+    case Read::Member::attribute: return "attribute";
+    }
+    return "";
+}
+
+QJsonArray readsJson(std::span<const Read> reads)
+{
+    QJsonArray out;
+    for (const Read& r : reads) {
+        out.append(QJsonObject{{u"id"_s, r.id},
+                               {u"m"_s, QString::fromLatin1(memberName(r.member))},
+                               {u"a"_s, r.attribute},
+                               {u"s"_s, r.firstChildSteps}});
+    }
+    return out;
+}
+
+std::vector<ReadResult> resultsFrom(const QVariant& value)
+{
+    std::vector<ReadResult> out;
+    for (const QVariant& item : value.toList()) {
+        const QVariantMap map = item.toMap();
+        ReadResult result;
+        if (map.contains(u"v"_s))
+            result.value = map.value(u"v"_s).toString();
+        else
+            result.error = map.value(u"e"_s).toString();
+        out.push_back(std::move(result));
+    }
+    return out;
+}
+
+// Ctrl+N has no effect on the page.
+class NewWindowKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_N && (key->modifiers() & Qt::ControlModifier))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
+{
+    QWebEngineProfile* profile = options.profile ? options.profile : QWebEngineProfile::defaultProfile();
+    m_view = new QWebEngineView(parent);
+    m_page = new WebPage(profile, options.silent, m_view);
+    m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, !options.silent);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->installEventFilter(new NewWindowKeyFilter(m_view));
+
+    m_bridge = std::make_unique<JsBridge>(m_page, options.gate, options.callTimeoutMs);
+    m_bridge->install();
+
+    connect(m_view, &QWebEngineView::titleChanged, this, &PageHost::titleChanged);
+    connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
+                if (m_proxy.apply && proxyHost == m_proxy.host && !m_proxy.user.isEmpty()) {
+                    auth->setUser(m_proxy.user);
+                    auth->setPassword(m_proxy.password);
+                }
+            });
+}
+
+PageHost::~PageHost()
+{
+    delete m_view.data();
+}
+
+std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGate* gate)
+{
+    Options options;
+    options.gate = gate;
+    auto host = std::make_unique<PageHost>(mainWindow, options);
+    host->view()->setGeometry(216, -1000, 1024, 768);
+    host->view()->show();
+    return host;
+}
+
+QWebEngineView* PageHost::view() const
+{
+    return m_view;
+}
+
+QWebEnginePage* PageHost::webPage() const
+{
+    return m_page;
+}
+
+QWebEngineProfile* PageHost::profile() const
+{
+    return m_page ? m_page->profile() : nullptr;
+}
+
+void PageHost::Navigate(const QString& url)
+{
+    if (!m_view)
+        return;
+    const QFileInfo folder(url);
+    if (!url.isEmpty() && folder.isDir()) {
+        // The local form of "file:///" + the folder's address.
+        m_view->load(QUrl::fromLocalFile(folder.absoluteFilePath()));
+        return;
+    }
+    if (url.trimmed().isEmpty())
+        return;
+    QUrl address(url);
+    if (address.scheme().isEmpty())
+        address = QUrl::fromUserInput(url);
+    m_view->load(address);
+}
+
+QVariant PageHost::call(const char* op, const QJsonArray& args)
+{
+    return m_bridge->call(QString::fromLatin1(op), args);
+}
+
+Node PageHost::Document()
+{
+    return nodeFrom(call("document", {}));
+}
+
+std::optional<Node> PageHost::ElementById(const QString& id)
+{
+    const QVariant value = call("byId", {id});
+    if (value.isNull())
+        return std::nullopt;
+    return nodeFrom(value);
+}
+
+QString PageHost::ElementAttribute(const Node& element, const QString& name)
+{
+    return textFrom(call("attr", {handleJson(element), name}));
+}
+
+void PageHost::ClickLinkByText(const QString& text)
+{
+    call("clickLink", {text});
+}
+
+QWidget* PageHost::pageWindow() const
+{
+    return m_view ? m_view->focusProxy() : nullptr;
+}
+
+void PageHost::leftClickAt(QPoint clientPoint)
+{
+    QWidget* target = pageWindow();
+    if (!target)
+        return;
+    const QPointF local(clientPoint);
+    const QPointF inWindow = target->mapTo(target->window(), local);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, inWindow, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+QString PageHost::innerText(const Node& element)
+{
+    return textFrom(call("member", {handleJson(element), u"innerText"_s}));
+}
+
+QString PageHost::innerHTML(const Node& element)
+{
+    return textFrom(call("member", {handleJson(element), u"innerHTML"_s}));
+}
+
+QString PageHost::className(const Node& element)
+{
+    return textFrom(call("member", {handleJson(element), u"className"_s}));
+}
+
+int PageHost::childCount(const Node& element)
+{
+    return call("childCount", {handleJson(element)}).toInt();
+}
+
+Node PageHost::childAt(const Node& element, int index)
+{
+    return nodeFrom(call("childAt", {handleJson(element), index}));
+}
+
+std::vector<Node> PageHost::children(const Node& element)
+{
+    std::vector<Node> out;
+    for (const QVariant& item : call("children", {handleJson(element)}).toList())
+        out.push_back(nodeFrom(item));
+    return out;
+}
+
+void PageHost::click(const Node& node)
+{
+    call("click", {handleJson(node)});
+}
+
+Node PageHost::firstchild(const Node& node)
+{
+    return nodeFrom(call("firstchild", {handleJson(node)}));
+}
+
+std::vector<ReadResult> PageHost::read(std::span<const Read> reads)
+{
+    QJsonArray args;
+    args.append(readsJson(reads));  // a braced list of one array would copy that array instead
+    return resultsFrom(call("read", args));
+}
+
+std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
+{
+    std::vector<Read> reads;
+    for (const QString& id : ids)
+        reads.push_back(Read{id});
+    return read(reads);
+}
+
+LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead)
+{
+    const QVariantMap map = call("lyrics", {containerId, readsJson(alsoRead)}).toMap();
+    LyricSnapshot snapshot;
+    const QVariant lines = map.value(u"lines"_s);
+    if (lines.isNull()) {
+        snapshot.error = map.value(u"error"_s).toString();
+        return snapshot;
+    }
+    std::vector<LyricLine> out;
+    for (const QVariant& line : lines.toList()) {
+        const QVariantList pair = line.toList();
+        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString()});
+    }
+    snapshot.lines = std::move(out);
+    snapshot.extra = resultsFrom(map.value(u"extra"_s));
+    return snapshot;
+}
+
+void PageHost::setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,
+                                     const QString& password)
+{
+    m_proxy = ProxyConfiguration{apply, host, port, user, password};
+    // The engine follows Qt's application proxy while it runs, but lazily: a change is noticed
+    // when the next request asks for its proxy, and that one request still goes the old way.
+    // The user name and password are offered when the proxy asks. Off: the desktop's own setting.
+    if (apply) {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host,
+                                                         static_cast<quint16>(port), user, password));
+    } else {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    }
+}
+
+}  // namespace page

@@ -1,0 +1,125 @@
+// The hidden browser that runs the service page (wbParse), and the document operations the
+// program reads and drives the page with. Every operation fetches the document afresh.
+#pragma once
+
+#include "dom_types.h"
+
+#include <QJsonArray>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace page {
+
+class HandlerGate;
+class JsBridge;
+class WebPage;
+
+class PageHost : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // Swallow script errors and JavaScript dialogs (the hidden browser). The download
+        // window's browser lets the page show its dialogs.
+        bool silent = true;
+        // Profile shared with the page; the default profile when none is given.
+        QWebEngineProfile* profile = nullptr;
+        // Handlers deferred while a page call waits; none: calls are still synchronous.
+        HandlerGate* gate = nullptr;
+        // How long one page call may wait for its answer before it fails.
+        int callTimeoutMs = 15000;
+    };
+
+    // The view becomes a child of parent (the caller places and sizes it).
+    PageHost(QWidget* parent, Options options);
+    ~PageHost() override;
+
+    // Creates the hidden browser of the main window: at (216, -1000), 1024 x 768, shown, so it is
+    // laid out and rendered but never in the visible area.
+    static std::unique_ptr<PageHost> createHidden(QWidget* mainWindow, HandlerGate* gate);
+
+    QWebEngineView* view() const;
+    QWebEnginePage* webPage() const;
+    QWebEngineProfile* profile() const;
+
+    // An existing folder is shown as "file:///" + the address; blank after trimming: nothing;
+    // anything else is loaded as given. Returns at once.
+    void Navigate(const QString& url);
+
+    // The current HTML document; fails when there is none.
+    Node Document();
+
+    // The first element in document order whose id or name attribute equals id; none if none.
+    std::optional<Node> ElementById(const QString& id);
+
+    // getAttribute(name, 0): the name matched without regard to case, the value trimmed of
+    // characters up to U+0020; "href" and "src" give the address resolved against the page.
+    // An attribute the element does not have is an error, as is a node that is no element.
+    QString ElementAttribute(const Node& element, const QString& name);
+
+    // Clicks the first link whose innerText equals text exactly; no match clicks nothing.
+    void ClickLinkByText(const QString& text);
+
+    // The widget that takes the page's input (its client area is the page's), or none yet.
+    QWidget* pageWindow() const;
+    // A left-button press and release at a client point of pageWindow, delivered synchronously;
+    // without a page window nothing happens.
+    void leftClickAt(QPoint clientPoint);
+
+    // Members of elements.
+    QString innerText(const Node& element);
+    QString innerHTML(const Node& element);
+    QString className(const Node& element);
+    int childCount(const Node& element);           // element children only
+    Node childAt(const Node& element, int index);  // error outside 0..count-1
+    std::vector<Node> children(const Node& element);
+    void click(const Node& node);                  // error when the node cannot be clicked
+    Node firstchild(const Node& node);             // may be a text node; error when it has none
+
+    // Batched reads: one round trip, each result what the single calls would have given.
+    std::vector<ReadResult> read(std::span<const Read> reads);
+    std::vector<ReadResult> readTexts(const QStringList& ids);
+    LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {});
+
+    // The proxy the page's network requests go through (the settings' proxy configuration).
+    void setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,
+                               const QString& password);
+
+Q_SIGNALS:
+    // The document title changed (wbParseTitleChange).
+    void titleChanged(const QString& title);
+    // A navigation of the page or one of its frames is about to start.
+    void navigationStarting(const QUrl& url, bool mainFrame);
+
+private:
+    QVariant call(const char* op, const QJsonArray& args);
+
+    struct ProxyConfiguration {
+        bool apply = false;
+        QString host;
+        int port = 0;
+        QString user;
+        QString password;
+    };
+
+    Options m_options;
+    ProxyConfiguration m_proxy;
+    QPointer<QWebEngineView> m_view;  // deleted with the host or with its parent widget
+    WebPage* m_page = nullptr;         // owned by the view
+    std::unique_ptr<JsBridge> m_bridge;
+};
+
+}  // namespace page

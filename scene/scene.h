@@ -1,0 +1,94 @@
+// A scene: the element tree of one window with its style book, animation clock, interaction
+// state (hover, press, focus) and the repaint requests its views listen to.
+#pragma once
+
+#include "animation.h"
+#include "element.h"
+#include "style_book.h"
+
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+
+namespace scene {
+
+class Popup;
+
+// Shows popups in windows of their own; the view of the main window provides one.
+class PopupHost {
+public:
+    virtual ~PopupHost() = default;
+    virtual void showPopup(Popup& popup) = 0;
+    virtual void hidePopup(Popup& popup) = 0;
+};
+
+class Scene {
+public:
+    // Without a time source the scene reads the steady wall clock.
+    explicit Scene(std::unique_ptr<TimeSource> time = {});
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Installs the tree; float animations marked to run at start begin now.
+    void setRoot(std::unique_ptr<Element> root);
+    Element* root() const { return m_root.get(); }
+    std::unique_ptr<Element> takeRoot();
+
+    Element* findByName(QStringView name) const;
+    template <class T> T* find(QStringView name) const { return dynamic_cast<T*>(findByName(name)); }
+
+    StyleBook& styleBook() { return m_styles; }
+    const StyleBook& styleBook() const { return m_styles; }
+    void setStyleBook(StyleBook book);
+    // The element's named style, or nullptr for the default look of its kind.
+    const StyleRecord* styleFor(const Element& element) const;
+
+    Animator& animator() { return *m_animator; }
+    const TimeSource& timeSource() const { return *m_time; }
+
+    // --- repaint requests: rect is in the coordinates of `renderRoot` (root or an open popup) ---
+    using RepaintListener = std::function<void(const Element* renderRoot, const QRectF& rect)>;
+    int addRepaintListener(RepaintListener listener);
+    void removeRepaintListener(int id);
+    void invalidate(const Element& element);
+    // The element whose window draws `element`: the innermost popup holding it, else the root.
+    const Element* renderRootOf(const Element& element) const;
+
+    // --- interaction state, set by views ---
+    Element* hovered() const { return m_hovered; }
+    Element* pressed() const { return m_pressed; }
+    Element* focused() const { return m_focused; }
+    void setHovered(Element* element);
+    void setPressed(Element* element);
+    // Raises KillFocus on the old and EnterFocus on the new element.
+    void setFocus(Element* element);
+    // Re-evaluates the style triggers of `element` (after a state change such as checked).
+    void updateTriggers(Element& element);
+
+    // --- popups ---
+    void setPopupHost(PopupHost* host) { m_popupHost = host; }
+    PopupHost* popupHost() const { return m_popupHost; }
+
+    // Hit test in the coordinates of `renderRoot`: the topmost visible, enabled, hit-testable
+    // element under the point, or nullptr.
+    Element* hitTest(const Element& renderRoot, QPointF point) const;
+
+private:
+    friend class Element;
+    void elementLeaving(Element& element);
+
+    std::unique_ptr<TimeSource> m_time;
+    std::unique_ptr<Animator> m_animator;
+    StyleBook m_styles;
+    std::unique_ptr<Element> m_root;
+    std::vector<std::pair<int, RepaintListener>> m_listeners;
+    int m_nextListener = 1;
+    Element* m_hovered = nullptr;
+    Element* m_pressed = nullptr;
+    Element* m_focused = nullptr;
+    PopupHost* m_popupHost = nullptr;
+};
+
+} // namespace scene

@@ -1,0 +1,409 @@
+#include "scene_view.h"
+
+#include "kinds.h"
+#include "renderer.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+namespace scene {
+
+namespace {
+
+QString cssColor(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+} // namespace
+
+SceneView::SceneView(Scene& scene, QWidget* parent) : QWidget(parent), m_scene(scene)
+{
+    m_scene.setPopupHost(this);
+    init();
+}
+
+SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_scene(scene), m_popup(&popup), m_owner(&owner)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    init();
+    // Keep the popup above its main window and let the window manager group them.
+    winId();
+    if (QWindow* w = windowHandle(); w && owner.window()->windowHandle())
+        w->setTransientParent(owner.window()->windowHandle());
+}
+
+void SceneView::init()
+{
+    m_renderer = std::make_unique<Renderer>(m_scene);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_listener = m_scene.addRepaintListener(
+        [this](const Element* root, const QRectF& rect) { onRepaint(root, rect); });
+    if (!m_popup)
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { checkPopupActivation(); });
+    scheduleEditorSync();
+}
+
+SceneView::~SceneView()
+{
+    m_scene.removeRepaintListener(m_listener);
+    if (!m_popup && m_scene.popupHost() == this)
+        m_scene.setPopupHost(nullptr);
+    for (auto& [popup, window] : m_popupWindows)
+        if (window)
+            delete window.data();
+}
+
+const Element* SceneView::renderRoot() const
+{
+    return m_popup ? static_cast<const Element*>(m_popup) : m_scene.root();
+}
+
+void SceneView::makeTranslucentFrameless(QWidget& window)
+{
+    window.setWindowFlag(Qt::FramelessWindowHint, true);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QWidget* SceneView::popupWindow(const Popup& popup) const
+{
+    auto it = m_popupWindows.find(&popup);
+    return it == m_popupWindows.end() ? nullptr : it->second.data();
+}
+
+void SceneView::onRepaint(const Element* root, const QRectF& rect)
+{
+    if (root != renderRoot())
+        return;
+    update(rect.toAlignedRect());
+    scheduleEditorSync();
+}
+
+void SceneView::paintEvent(QPaintEvent* event)
+{
+    ++m_paintCount;
+    const Element* root = renderRoot();
+    QPainter p(this);
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(event->rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (root)
+        m_renderer->render(p, *root, QRectF(event->rect()));
+}
+
+// --- input ---
+
+QPointF SceneView::localPoint(const Element& e, QPointF viewPos) const
+{
+    const Element* root = renderRoot();
+    const QPointF shift = (root && &e != root) ? root->contentShift() : QPointF();
+    return viewPos - shift - e.mapTo(root, QPointF());
+}
+
+void SceneView::mousePressEvent(QMouseEvent* event)
+{
+    const Element* root = renderRoot();
+    Element* hit = root ? m_scene.hitTest(*root, event->position()) : nullptr;
+    if (!hit) {
+        if (!m_popup && event->button() == Qt::LeftButton) {
+            QWindow* handle = window()->windowHandle();
+            if (!handle || !handle->startSystemMove()) {
+                m_moving = true;
+                m_moveStartGlobal = event->globalPosition().toPoint();
+                m_moveStartWindow = window()->pos();
+            }
+        }
+        return;
+    }
+    if (hit->acceptsFocus())
+        m_scene.setFocus(hit);
+    if (!hit->acceptsFocus() || (hit->kind() != Kind::TextBox && hit->kind() != Kind::Memo))
+        setFocus(Qt::MouseFocusReason);
+    m_scene.setPressed(hit);
+    if (m_scene.pressed() == hit)
+        hit->pointerPressed(localPoint(*hit, event->position()));
+}
+
+void SceneView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_moving) {
+        window()->move(m_moveStartWindow + event->globalPosition().toPoint() - m_moveStartGlobal);
+        return;
+    }
+    const Element* root = renderRoot();
+    if (!root)
+        return;
+    if (Element* pressed = m_scene.pressed(); pressed && (event->buttons() & Qt::LeftButton)) {
+        pressed->pointerMoved(localPoint(*pressed, event->position()));
+        return;
+    }
+    Element* hit = m_scene.hitTest(*root, event->position());
+    m_scene.setHovered(hit);
+    setCursor(hit && hit->cursor() == CursorShape::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SceneView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_moving) {
+        m_moving = false;
+        return;
+    }
+    const Element* root = renderRoot();
+    Element* pressed = m_scene.pressed();
+    if (!root || !pressed)
+        return;
+    pressed->pointerReleased(localPoint(*pressed, event->position()));
+    Element* hit = m_scene.hitTest(*root, event->position());
+    m_scene.setPressed(nullptr);
+    if (hit == pressed)
+        hit->click();
+}
+
+void SceneView::leaveEvent(QEvent* event)
+{
+    if (Element* h = m_scene.hovered(); h && m_scene.renderRootOf(*h) == renderRoot())
+        m_scene.setHovered(nullptr);
+    QWidget::leaveEvent(event);
+}
+
+void SceneView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_popup && event->key() == Qt::Key_Escape && !m_popup->staysOpen()) {
+        m_popup->close();
+        return;
+    }
+    if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && f->keyPressed(event->key()))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+bool SceneView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Element* root = renderRoot();
+        Element* hit = root ? m_scene.hitTest(*root, help->pos()) : nullptr;
+        if (hit && hit->showHint() && !hit->hint().isEmpty())
+            QToolTip::showText(help->globalPos(), hit->hint(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (m_popup && event->type() == QEvent::WindowDeactivate && m_owner)
+        QTimer::singleShot(0, m_owner, [owner = QPointer<SceneView>(m_owner)] {
+            if (owner)
+                owner->checkPopupActivation();
+        });
+    return QWidget::event(event);
+}
+
+// --- popups ---
+
+QRectF SceneView::globalRectOf(const Element& element) const
+{
+    const QPointF topLeft = element.mapTo(m_scene.root(), QPointF());
+    return QRectF(mapToGlobal(topLeft), QSizeF(element.width(), element.height()));
+}
+
+void SceneView::showPopup(Popup& popup)
+{
+    auto& slot = m_popupWindows[&popup];
+    if (!slot)
+        slot = new SceneView(m_scene, popup, *this);
+    SceneView* w = slot.data();
+    const Element* target = popup.placementTarget();
+    const QRectF t = target ? globalRectOf(*target) : QRectF(mapToGlobal(QPointF()), QSizeF());
+    QPointF at;
+    switch (popup.placement()) {
+    case Placement::Right: at = t.topRight(); break;
+    case Placement::Top: at = QPointF(t.left(), t.top() - popup.height()); break;
+    case Placement::Bottom: at = t.bottomLeft(); break;
+    case Placement::Center: at = QPointF(t.center().x() - popup.width() / 2, t.bottom()); break;
+    }
+    at.rx() += popup.horizontalOffset();
+    w->setGeometry(QRect(at.toPoint(), QSize(int(popup.width()), int(popup.height()))));
+    w->show();
+    if (!popup.staysOpen()) {
+        w->raise();
+        w->activateWindow();
+    }
+    w->update();
+}
+
+void SceneView::hidePopup(Popup& popup)
+{
+    auto it = m_popupWindows.find(&popup);
+    if (it == m_popupWindows.end())
+        return;
+    if (it->second) {
+        it->second->hide();
+        it->second->deleteLater();
+    }
+    m_popupWindows.erase(it);
+    if (m_scene.hovered() && m_scene.renderRootOf(*m_scene.hovered()) == &popup)
+        m_scene.setHovered(nullptr);
+}
+
+bool SceneView::isOwnPopupWindow(const QWidget* w) const
+{
+    for (auto& [popup, window] : m_popupWindows)
+        if (window && window.data() == w)
+            return true;
+    return false;
+}
+
+void SceneView::checkPopupActivation()
+{
+    QWindow* active = QGuiApplication::focusWindow();
+    // Closing may run handlers that open or close other popups; work on a copy.
+    std::vector<std::pair<Popup*, QPointer<SceneView>>> open;
+    for (auto& [popup, window] : m_popupWindows)
+        open.emplace_back(const_cast<Popup*>(popup), window);
+    for (auto& [popup, window] : open) {
+        if (!window || popup->staysOpen())
+            continue;
+        if (active && active == window->windowHandle())
+            continue;
+        bool toOtherPopup = false;
+        for (auto& [other, otherWindow] : open)
+            toOtherPopup = toOtherPopup || (otherWindow && active && otherWindow->windowHandle() == active);
+        if (!toOtherPopup && (active || !window->isActiveWindow()))
+            popup->close();
+    }
+}
+
+// --- editors ---
+
+void SceneView::scheduleEditorSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncPending = false;
+        syncEditors();
+    });
+}
+
+void SceneView::collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const
+{
+    if (!isRoot && (e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup))
+        return;
+    if (e.kind() == Kind::TextBox || e.kind() == Kind::Memo)
+        out.push_back(const_cast<EditBase*>(static_cast<const EditBase*>(&e)));
+    for (int i = 0; i < e.childCount(); ++i)
+        collectEdits(*e.child(i), out, false);
+}
+
+QWidget* SceneView::makeEditor(EditBase& edit)
+{
+    QWidget* w = nullptr;
+    if (edit.kind() == Kind::TextBox) {
+        auto* line = new QLineEdit(this);
+        line->setFrame(false);
+        connect(line, &QLineEdit::textEdited, this, [&edit, this](const QString& text) {
+            if (m_editors.count(&edit))
+                edit.setText(text);
+        });
+        w = line;
+    } else {
+        auto* memo = new QPlainTextEdit(this);
+        memo->setFrameStyle(0);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        connect(memo, &QPlainTextEdit::textChanged, this, [&edit, memo, this] {
+            if (m_editors.count(&edit))
+                edit.setText(memo->toPlainText());
+        });
+        w = memo;
+    }
+    w->setAttribute(Qt::WA_InputMethodEnabled);
+    w->installEventFilter(this);
+    w->setProperty("sceneEdit", QVariant::fromValue(static_cast<void*>(&edit)));
+    return w;
+}
+
+void SceneView::syncEditors()
+{
+    const Element* root = renderRoot();
+    std::vector<EditBase*> edits;
+    if (root)
+        collectEdits(*root, edits, true);
+    // Drop editors whose elements are gone.
+    for (auto it = m_editors.begin(); it != m_editors.end();) {
+        if (std::find(edits.begin(), edits.end(), it->first) == edits.end()) {
+            if (it->second)
+                it->second->deleteLater();
+            it = m_editors.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (EditBase* edit : edits) {
+        auto& slot = m_editors[edit];
+        if (!slot)
+            slot = makeEditor(*edit);
+        QWidget* w = slot.data();
+        edit->setHasEditor(true);
+        const StyleRecord* style = m_scene.styleFor(*edit);
+        const Margins in = style ? style->contentInset : Margins{4, 2, 4, 2};
+        const QPointF origin = edit->mapTo(root, QPointF()) + (m_popup ? m_popup->contentShift() : QPointF());
+        const QRect r = QRectF(origin.x() + in.left, origin.y() + in.top, edit->width() - in.left - in.right,
+                               edit->height() - in.top - in.bottom).toAlignedRect();
+        bool shown = true;
+        for (const Element* e = edit; e && e != root; e = e->parent())
+            shown = shown && e->visible();
+        if (w->geometry() != r)
+            w->setGeometry(r);
+        w->setEnabled(edit->enabled());
+        const QColor text = edit->textColor().value_or(style && style->textColor ? *style->textColor : QColor::fromRgba(0xFF1F1F1F));
+        const QColor selection = style && style->selectionColor ? *style->selectionColor : QColor::fromRgba(0xFF3399FF);
+        const QString sheet = QStringLiteral("background: transparent; border: none; color: %1; selection-background-color: %2;")
+                                  .arg(cssColor(text), cssColor(selection));
+        if (w->styleSheet() != sheet)
+            w->setStyleSheet(sheet);
+        if (w->font() != edit->font())
+            w->setFont(edit->font());
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            line->setReadOnly(edit->readOnly());
+            line->setEchoMode(edit->password() ? QLineEdit::Password : QLineEdit::Normal);
+            if (line->text() != edit->text())
+                line->setText(edit->text());
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            memo->setReadOnly(edit->readOnly());
+            memo->setLineWrapMode(edit->wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            if (memo->toPlainText() != edit->text())
+                memo->setPlainText(edit->text());
+        }
+        if (w->isVisible() != shown)
+            w->setVisible(shown);
+    }
+}
+
+bool SceneView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto* edit = static_cast<EditBase*>(watched->property("sceneEdit").value<void*>());
+        if (edit && m_editors.count(edit)) {
+            if (event->type() == QEvent::FocusIn)
+                m_scene.setFocus(edit);
+            else if (m_scene.focused() == edit)
+                m_scene.setFocus(nullptr);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace scene

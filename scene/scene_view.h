@@ -1,0 +1,79 @@
+// The widget that shows a scene: draws it (only the changed regions), routes pointer and key input
+// to elements, moves its window by presses on empty ground, hosts real editors over text boxes and
+// memos, and shows popups in frameless top-level windows of their own.
+#pragma once
+
+#include "scene.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace scene {
+
+class EditBase;
+class Popup;
+class Renderer;
+
+class SceneView : public QWidget, public PopupHost {
+    Q_OBJECT
+public:
+    // Shows the scene's root and becomes the scene's popup host.
+    explicit SceneView(Scene& scene, QWidget* parent = nullptr);
+    ~SceneView() override;
+
+    Scene& scene() { return m_scene; }
+    // The element drawn at this widget's origin.
+    const Element* renderRoot() const;
+    // Paint events handled so far (an idle scene adds none).
+    int paintCount() const { return m_paintCount; }
+    // Window showing `popup` while it is open.
+    QWidget* popupWindow(const Popup& popup) const;
+    // Makes `window` a frameless top-level whose uncovered pixels are see-through.
+    static void makeTranslucentFrameless(QWidget& window);
+
+    void showPopup(Popup& popup) override;
+    void hidePopup(Popup& popup) override;
+
+protected:
+    // A view of one popup's subtree, in the popup's own window.
+    SceneView(Scene& scene, Popup& popup, SceneView& owner);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void init();
+    void onRepaint(const Element* root, const QRectF& rect);
+    void scheduleEditorSync();
+    void syncEditors();
+    void collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const;
+    QWidget* makeEditor(EditBase& edit);
+    bool isOwnPopupWindow(const QWidget* w) const;
+    void checkPopupActivation();
+    QRectF globalRectOf(const Element& element) const;
+    QPointF localPoint(const Element& e, QPointF viewPos) const;
+
+    Scene& m_scene;
+    Popup* m_popup = nullptr; // set for popup windows
+    SceneView* m_owner = nullptr; // the main view of a popup window
+    std::unique_ptr<Renderer> m_renderer;
+    int m_listener = 0;
+    int m_paintCount = 0;
+    bool m_syncPending = false;
+    bool m_moving = false;
+    QPoint m_moveStartGlobal;
+    QPoint m_moveStartWindow;
+    std::map<const EditBase*, QPointer<QWidget>> m_editors;
+    std::map<const Popup*, QPointer<SceneView>> m_popupWindows;
+};
+
+} // namespace scene

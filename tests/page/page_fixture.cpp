@@ -1,0 +1,83 @@
+#include "page_fixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace page::test {
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void PageFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(734, 500);
+    m_gate = std::make_unique<HandlerGate>();
+    m_host = PageHost::createHidden(m_window.get(), m_gate.get());
+    m_window->show();
+}
+
+void PageFixture::TearDown()
+{
+    m_host.reset();
+    m_window.reset();
+    m_gate.reset();
+}
+
+QUrl PageFixture::writePage(const QString& name, const QString& html)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(html.toUtf8());
+    return QUrl::fromLocalFile(path);
+}
+
+void PageFixture::open(const QString& name, const QString& html)
+{
+    openUrl(writePage(name, html));
+}
+
+void PageFixture::openUrl(const QUrl& url)
+{
+    bool loaded = false;
+    bool ok = false;
+    auto connection = QObject::connect(m_host->webPage(), &QWebEnginePage::loadFinished,
+                                       m_host->webPage(), [&](bool success) {
+                                           loaded = true;
+                                           ok = success;
+                                       });
+    m_host->Navigate(url.toString());
+    ASSERT_TRUE(waitUntil([&] { return loaded; })) << "page did not load: " << url.toString().toStdString();
+    QObject::disconnect(connection);
+    ASSERT_TRUE(ok);
+}
+
+void PageFixture::runInPage(const QString& script)
+{
+    m_host->webPage()->runJavaScript(script);
+}
+
+QString PageFixture::textOf(const QString& id)
+{
+    const auto element = m_host->ElementById(id);
+    if (!element)
+        throw PageError("no element");
+    return m_host->innerText(*element);
+}
+
+}  // namespace page::test

@@ -1,0 +1,145 @@
+// The hidden browser itself: navigation rules, the title signal, a page that cannot open windows
+// or dialogs, mouse clicks at client points, and a page that stops answering.
+#include "page_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+namespace page::test {
+namespace {
+
+using PageHostTest = PageFixture;
+
+TEST_F(PageHostTest, IsLaidOutAt1024x768AboveTheVisibleArea)
+{
+    const QWebEngineView* view = m_host->view();
+    EXPECT_EQ(view->parentWidget(), m_window.get());
+    EXPECT_EQ(view->geometry(), QRect(216, -1000, 1024, 768));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
+}
+
+TEST_F(PageHostTest, NavigateOpensFoldersAsFilesIgnoresBlanksAndLoadsAddressesAsGiven)
+{
+    open(u"start.html"_s, u"<title>start</title><p id=a>start</p>"_s);
+    const QUrl start = m_host->view()->url();
+
+    bool started = false;
+    QObject::connect(m_host->webPage(), &QWebEnginePage::loadStarted, m_host->webPage(), [&] { started = true; });
+    for (const QString& blank : {QString(), u"   "_s, u" \t\n"_s})
+        m_host->Navigate(blank);
+    waitUntil([&] { return started; }, 500);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(m_host->view()->url(), start);
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(u"songs"_s));
+    const QString folder = m_dir.filePath(u"songs"_s);
+    openUrl(QUrl(folder));
+    EXPECT_EQ(QDir::cleanPath(m_host->view()->url().toLocalFile()), folder);
+
+    const QUrl page = writePage(u"given.html"_s, u"<title>given</title><p id=a>given</p>"_s);
+    openUrl(QUrl(page.toString() + u"?q=1"_s));
+    EXPECT_EQ(textOf(u"a"_s), u"given"_s);
+    EXPECT_EQ(m_host->view()->url().query(), u"q=1"_s);
+}
+
+TEST_F(PageHostTest, TitleChangesReachTheSignal)
+{
+    QStringList titles;
+    QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(),
+                     [&](const QString& title) { titles << title; });
+    open(u"title.html"_s, u"<title>百度随心听</title><p id=a>x</p>"_s);
+    runInPage(u"setTimeout(() => { document.title = 'Song \"One\"'; }, 50);"_s);
+    ASSERT_TRUE(waitUntil([&] { return titles.contains(u"Song \"One\""_s); }));
+    EXPECT_TRUE(titles.contains(u"百度随心听"_s));
+}
+
+TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
+{
+    // Were any dialog shown, the page would stop here until someone answered it.
+    open(u"dialogs.html"_s, uR"P(<!DOCTYPE html><title>dialogs</title><p id="out"></p>
+<script>
+  const w = window.open('other.html');
+  alert('hello');
+  const c = confirm('sure?');
+  const p = prompt('name?', 'x');
+  document.getElementById('out').textContent = [w === null, c, p].join(',');
+  setTimeout(() => { undefinedFunction(); }, 0);
+</script>)P"_s);
+    EXPECT_EQ(textOf(u"out"_s), u"true,false,"_s);
+    open(u"blank.html"_s, uR"P(<!DOCTYPE html><title>blank</title>
+<a id="l" href="other.html" target="_blank">new</a>)P"_s);
+    const QUrl before = m_host->view()->url();
+    m_host->click(*m_host->ElementById(u"l"_s));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(m_host->view()->url(), before);
+}
+
+TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)
+{
+    open(u"points.html"_s, uR"P(<!DOCTYPE html><html><head><title>points</title><style>
+  body { margin: 0; width: 1024px; height: 768px; position: relative; }
+  button { position: absolute; width: 40px; height: 30px; top: 383px; }
+  #mute { left: 312px; } #volume { left: 408px; }
+</style></head><body>
+<button id="mute" onclick="rec('mute')">m</button>
+<button id="volume" onclick="rec('volume')">v</button>
+<div id="log"></div>
+<script>
+  function rec(x) { document.getElementById('log').textContent += x + ';'; }
+  document.addEventListener('mousedown', (e) => rec('down@' + e.clientX + ',' + e.clientY));
+</script></body></html>)P"_s);
+    ASSERT_TRUE(m_host->pageWindow());
+    m_host->leftClickAt({332, 398});
+    ASSERT_TRUE(waitUntil([&] { return textOf(u"log"_s).contains(u"mute;"_s); }));
+    EXPECT_EQ(textOf(u"log"_s), u"down@332,398;mute;"_s);
+    waitUntil([] { return false; }, 600);  // not a double click
+    m_host->leftClickAt({428, 398});
+    ASSERT_TRUE(waitUntil([&] { return textOf(u"log"_s).endsWith(u"volume;"_s); }));
+    EXPECT_EQ(textOf(u"log"_s), u"down@332,398;mute;down@428,398;volume;"_s);
+}
+
+TEST_F(PageHostTest, AHungPageGivesAnErrorInsteadOfAFreeze)
+{
+    m_host.reset();
+    PageHost::Options options;
+    options.gate = m_gate.get();
+    options.callTimeoutMs = 400;
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+    open(u"hang.html"_s, u"<title>hang</title><p id=a>alive</p>"_s);
+
+    runInPage(u"setTimeout(() => { const end = Date.now() + 3000; while (Date.now() < end) {} }, 0);"_s);
+    waitUntil([] { return false; }, 100);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(m_host->ElementById(u"a"_s), PageError);
+    EXPECT_LT(clock.elapsed(), 2500);
+    // Once the page is back, calls work again and the late answer does no harm.
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            return textOf(u"a"_s) == u"alive"_s;
+        } catch (const PageError&) {
+            return false;
+        }
+    }));
+}
+
+TEST(PageHostStart, CallsBeforeAnyNavigationSeeAnEmptyPage)
+{
+    QWidget window;
+    HandlerGate gate;
+    const auto host = PageHost::createHidden(&window, &gate);
+    window.show();
+    EXPECT_FALSE(host->ElementById(u"a"_s));
+    EXPECT_NO_THROW(host->ClickLinkByText(u"x"_s));
+}
+
+}  // namespace
+}  // namespace page::test

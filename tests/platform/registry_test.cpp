@@ -1,0 +1,258 @@
+#include "platform/registry.h"
+#include "platform/user_dirs.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using testing::readFile;
+using testing::writeFile;
+
+constexpr std::string_view runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    RegistryLocations locations() const
+    {
+        RegistryLocations l;
+        l.userHive = m_folder / "config/lumbra/user.reg";
+        l.machineHive = m_folder / "machine.reg";
+        l.autostartDir = m_folder / "config/autostart";
+        l.userDir = [](std::string_view name) { return "/home/someone/" + std::string(name); };
+        return l;
+    }
+    std::unique_ptr<Registry> registry() const { return makeHiveRegistry(locations()); }
+
+    testing::TempFolder m_folder;
+};
+
+TEST_F(RegistryTest, StoresValuesInRegFilesThatReadBack)
+{
+    auto reg = registry();
+    EXPECT_TRUE(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "#FF60AA17"));
+    EXPECT_TRUE(reg->RegWriteInteger(0, "Lumbra5", "SOFTWARE\\Microsoft\\Internet Explorer", RootKey::LocalMachine));
+    // A text that a quoted string cannot hold still leaves a readable file.
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "Note", std::string_view("a\nb\0c", 5));
+
+    const auto user = readFile(locations().userHive);
+    EXPECT_TRUE(user.starts_with("Windows Registry Editor Version 5.00\n"));
+    EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\Lumbra]\n\"BGImg\"=\"#FF60AA17\"\n"), std::string::npos);
+    EXPECT_NE(readFile(locations().machineHive).find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer]\n"
+                                                     "\"Lumbra5\"=dword:00000000\n"),
+              std::string::npos);
+
+    auto again = registry();  // a new process would see the same
+    EXPECT_EQ(again->RegReadString(RootKey::CurrentUser, "software\\LUMBRA", "bgimg").text, "#FF60AA17");
+    EXPECT_EQ(again->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "Note").text,
+              std::string("a\nb\0c", 5));
+    EXPECT_EQ(again->ReadValueAsTypedText(RootKey::LocalMachine, "Software\\Microsoft\\Internet Explorer", "LUMBRA5"),
+              "dword:00000000");
+}
+
+TEST_F(RegistryTest, ReadingCreatesTheKeyAndDeletingRemovesTrees)
+{
+    auto reg = registry();
+    const auto missing = reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra\\Proxy", "Address");
+    EXPECT_TRUE(missing.opened);
+    EXPECT_EQ(missing.text, "");
+    EXPECT_NE(readFile(locations().userHive).find("[HKEY_CURRENT_USER\\Software\\Lumbra\\Proxy]"), std::string::npos);
+
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra\\Proxy\\Deeper", "x", "1");
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "savePath", "/music");
+    reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Lumbra\\Proxy");
+    reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Nothing\\Here");
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra\\Proxy\\Deeper", "x"), std::nullopt);
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra\\Proxy", "Address"), std::nullopt);
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "savePath"), "/music");
+
+    reg->RegDeleteValue(RootKey::CurrentUser, "Software\\Lumbra", "SAVEPATH");
+    reg->RegDeleteValue(RootKey::CurrentUser, "Software\\Lumbra", "never there");
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "savePath"), "");
+}
+
+// "AppUID" is written from outside; every stored type has its text form, and reading creates nothing.
+TEST_F(RegistryTest, TypedTextOfValuesWrittenFromOutside)
+{
+    writeFile(locations().userHive,
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n"
+              "\"Text\"=\"1\"\n\"Dword\"=dword:000012ab\n\"Binary\"=hex:01,ab,ff\n"
+              "\"Expand\"=hex(2):25,00,55,00,25,00,00,00\n\"Multi\"=hex(7):61,00,00,00,00,00\n"
+              "\"Empty\"=hex:\n");
+    auto reg = registry();
+    const struct {
+        std::string_view name;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"Text", "1"},
+        {"Dword", "dword:000012AB"},
+        {"Binary", "hex:01,AB,FF"},
+        {"Expand", "%U%"},
+        {"Multi", "hex:61,00,00,00,00,00"},
+        {"Empty", "hex:"},
+        {"Missing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", c.name), c.text);
+    }
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Absent", "x"), std::nullopt);
+    EXPECT_EQ(readFile(locations().userHive).find("Absent"), std::string::npos);
+
+    EXPECT_THROW(reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "Dword"), RegistryError);
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "Expand").text, "%U%");
+}
+
+TEST_F(RegistryTest, WritesThatCannotLandAreErrors)
+{
+    writeFile(m_folder / "config/lumbra", "a regular file where the hive folder should be");
+    auto reg = registry();
+    try {
+        reg->RegWriteInteger(0, "Lumbra5", "Software\\X", RootKey::CurrentUser);
+        FAIL() << "no error";
+    } catch (const RegistryError& error) {
+        EXPECT_STREQ(error.what(), "Failed to set data for 'Lumbra5'");
+    }
+    EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x"), RegistryError);
+    const auto read = reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg");
+    EXPECT_FALSE(read.opened);
+    EXPECT_EQ(read.text, "");
+    EXPECT_NO_THROW(reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Lumbra"));
+}
+
+TEST_F(RegistryTest, ACorruptHiveIsMovedAsideNeverOverwritten)
+{
+    const std::string garbage = "this is not a registry file\n\x01\x02";
+    writeFile(locations().userHive, garbage);
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "year_2014");
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(locations().userHive.parent_path()))
+        if (entry.path().filename().string().starts_with("user.reg.corrupt-"))
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), garbage);
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg").text, "year_2014");
+}
+
+// Each write re-reads the file under the lock, so writers in other processes lose nothing.
+TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesKeepEveryValue)
+{
+    constexpr int perWriter = 50;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 0;
+            try {
+                auto reg = registry();
+                for (int i = 0; i < perWriter; ++i)
+                    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra",
+                                        "w" + std::to_string(writer) + "-" + std::to_string(i), "v");
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto reg = registry();
+    for (int writer = 0; writer < 2; ++writer)
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra",
+                                                "w" + std::to_string(writer) + "-" + std::to_string(i)),
+                      "v");
+}
+
+TEST_F(RegistryTest, ThreadsShareOneRegistry)
+{
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "AppUID", "abc");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrongReads = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "t" + std::to_string(t * 100 + i), "x");
+                if (reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "AppUID") != "abc")
+                    ++wrongReads;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongReads, 0);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "t" + std::to_string(t * 100 + i)), "x");
+}
+
+TEST_F(RegistryTest, RunValueIsTheAutostartEntry)
+{
+    auto reg = registry();
+    const auto desktopFile = locations().autostartDir / "Lumbra.desktop";
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, runKey, "Lumbra").text, "");
+
+    const std::string command = "/opt/my apps/Lumbra5 registry";
+    reg->RegWriteString(RootKey::CurrentUser, runKey, "Lumbra", command);
+    const auto entry = readFile(desktopFile);
+    EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=\"/opt/my apps/Lumbra5\" registry\n"), std::string::npos);
+    EXPECT_EQ(readFile(locations().userHive).find("Lumbra5"), std::string::npos);
+    const auto read = reg->RegReadString(RootKey::CurrentUser, "software\\microsoft\\windows\\currentversion\\run", "LUMBRA");
+    EXPECT_TRUE(read.opened);
+    EXPECT_EQ(read.text, command);
+
+    // Other values of the Run key stay ordinary hive values.
+    reg->RegWriteString(RootKey::CurrentUser, runKey, "Other", "/usr/bin/other");
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, runKey, "Other").text, "/usr/bin/other");
+
+    reg->RegDeleteValue(RootKey::CurrentUser, runKey, "Lumbra");
+    EXPECT_FALSE(std::filesystem::exists(desktopFile));
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, runKey, "Lumbra").text, "");
+
+    reg->RegWriteString(RootKey::CurrentUser, runKey, "Lumbra", command);
+    reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Microsoft");
+    EXPECT_FALSE(std::filesystem::exists(desktopFile));
+}
+
+TEST_F(RegistryTest, ShellFoldersAreTheUserDirectoriesReadOnly)
+{
+    auto reg = registry();
+    constexpr std::string_view key = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    EXPECT_EQ(reg->ShellFolderPath("Personal"), "/home/someone/DOCUMENTS");
+    EXPECT_EQ(reg->ShellFolderPath("My Music"), "/home/someone/MUSIC");
+    EXPECT_EQ(reg->ShellFolderPath("Unknown"), "");
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, key, "personal").text, "/home/someone/DOCUMENTS");
+    EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, key, "Personal", "/tmp"), RegistryError);
+    EXPECT_EQ(reg->ShellFolderPath("Personal"), "/home/someone/DOCUMENTS");
+}
+
+TEST(UserDirs, ReadsLikeXdgUserDir)
+{
+    testing::TempFolder config;
+    writeFile(config / "user-dirs.dirs",
+              "# written by xdg-user-dirs-update\n"
+              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+              "XDG_MUSIC_DIR=\"/srv/music files\"\n");
+    EXPECT_EQ(xdgUserDir("DOCUMENTS", config.path(), "/home/u"), "/home/u/Dokumente");
+    EXPECT_EQ(xdgUserDir("MUSIC", config.path(), "/home/u"), "/srv/music files");
+    EXPECT_EQ(xdgUserDir("PICTURES", config.path(), "/home/u"), "/home/u");
+    EXPECT_EQ(xdgUserDir("DESKTOP", config.path() / "nothing", "/home/u"), "/home/u/Desktop");
+}
+
+}  // namespace
+}  // namespace platform
