@@ -6,9 +6,11 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include <iostream>
 
@@ -18,9 +20,9 @@
 // of a profile asks which proxy to use. The request that notices a change still goes by the
 // previous setting; every request after it follows the new one. Waiting does not help, and no
 // restart, new page or new profile is needed. So after each change every profile in use makes one
-// throw-away request to a loopback port where nothing listens: loopback is never proxied, so this
-// request reaches no proxy and fails at once, and the hidden page's next request already follows
-// the new setting.
+// throw-away request to a loopback port of ours that hangs up at once: loopback is never proxied,
+// so this request reaches no proxy and ends at once, and the hidden page's next request already
+// follows the new setting.
 // Logins: the engine keeps a name and password that a proxy accepted and sends them unasked to
 // that proxy from then on; a changed password is asked for (and given) only once the proxy refuses
 // the old one with 407.
@@ -30,29 +32,36 @@ namespace {
 
 constexpr int loginAttempts = 3;
 
-// A loopback address where nothing listens: the port is taken from the system and released again.
-QUrl refusingLoopbackUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-}
-
 }  // namespace
 
-// A blank page of the profile whose only job is the throw-away request.
+// The page of a profile that makes the throw-away request; it exists only while the request runs.
 class PageProxy::ProfileNudge {
 public:
-    explicit ProfileNudge(QWebEngineProfile* profile) : page(profile) {}
-    QWebEnginePage page;
-    bool running = false;
+    explicit ProfileNudge(QWebEngineProfile* profile) : profile(profile) {}
+    QWebEngineProfile* profile;
+    std::unique_ptr<QWebEnginePage> page;
 };
 
 PageProxy::PageProxy(QObject* parent) : QObject(parent) {}
 
 PageProxy::~PageProxy() = default;
+
+QUrl PageProxy::hangUpUrl()
+{
+    if (!m_hangUp) {
+        m_hangUp = std::make_unique<QTcpServer>();
+        connect(m_hangUp.get(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_hangUp->nextPendingConnection()) {
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        if (!m_hangUp->listen(QHostAddress::LocalHost, 0))
+            std::cerr << "proxy: no loopback port for taking up proxy changes: "
+                      << m_hangUp->errorString().toStdString() << '\n';
+    }
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_hangUp->serverPort()));
+}
 
 void PageProxy::apply(const ProxyConfiguration& configuration)
 {
@@ -75,13 +84,26 @@ void PageProxy::nudgeProfiles()
         Q_EMIT inForce();
         return;
     }
-    const QUrl url = refusingLoopbackUrl();
+    const QUrl url = hangUpUrl();
     for (auto& [profile, nudge] : m_nudges) {
-        if (!nudge->running) {
-            nudge->running = true;
-            ++m_pendingProfiles;
+        // A request still running may have asked before this change: a new page asks again.
+        if (nudge->page) {
+            nudge->page->disconnect(this);
+            nudge->page.release()->deleteLater();
+            --m_pendingProfiles;
         }
-        nudge->page.load(url);
+        ++m_pendingProfiles;
+        nudge->page = std::make_unique<QWebEnginePage>(profile);
+        nudge->page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        ProfileNudge* raw = nudge.get();
+        connect(nudge->page.get(), &QWebEnginePage::loadFinished, this, [this, raw](bool) {
+            // Released once its request has ended; a later change makes a new one.
+            raw->page->disconnect(this);
+            raw->page.release()->deleteLater();
+            if (--m_pendingProfiles == 0)
+                Q_EMIT inForce();
+        });
+        nudge->page->load(url);
     }
 }
 
@@ -99,14 +121,6 @@ void PageProxy::attach(QWebEnginePage* page)
     if (m_nudges.contains(profile))
         return;
     auto nudge = std::make_unique<ProfileNudge>(profile);
-    ProfileNudge* raw = nudge.get();
-    connect(&raw->page, &QWebEnginePage::loadFinished, this, [this, raw](bool) {
-        if (!raw->running)
-            return;
-        raw->running = false;
-        if (--m_pendingProfiles == 0)
-            Q_EMIT inForce();
-    });
     m_nudges.emplace(profile, std::move(nudge));
 }
 

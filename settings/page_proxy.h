@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAuthenticator;
+class QTcpServer;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -47,10 +48,12 @@ private:
 
     void answerLogin(QAuthenticator* authenticator, const QString& proxyHost);
     void nudgeProfiles();
+    QUrl hangUpUrl();
 
     ProxyConfiguration m_configuration;
     std::map<QWebEngineProfile*, std::unique_ptr<ProfileNudge>> m_nudges;
     int m_pendingProfiles = 0;
+    std::unique_ptr<QTcpServer> m_hangUp;
     // Logins answered since the last page load that succeeded: a proxy that keeps refusing the
     // name and password must not be answered with them for ever.
     int m_loginsAnswered = 0;

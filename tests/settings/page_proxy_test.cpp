@@ -102,6 +102,10 @@ TEST_F(PageProxyTest, EveryChangeReachesTheRunningPageAtOnce)
         EXPECT_EQ(load(), QString::fromUtf8(step.served));
         EXPECT_EQ(load(), QString::fromUtf8(step.served)) << "a second load goes the same way";
     }
+    // Two changes in a row: the last one counts.
+    proxy.apply(through(b));
+    use(through(a));
+    EXPECT_EQ(load(), QStringLiteral("A"));
 }
 
 TEST_F(PageProxyTest, GivesTheNameAndPasswordWhenTheProxyAsks)
