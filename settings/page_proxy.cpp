@@ -34,14 +34,6 @@ constexpr int loginAttempts = 3;
 
 }  // namespace
 
-// The page of a profile that makes the throw-away request; it exists only while the request runs.
-class PageProxy::ProfileNudge {
-public:
-    explicit ProfileNudge(QWebEngineProfile* profile) : profile(profile) {}
-    QWebEngineProfile* profile;
-    std::unique_ptr<QWebEnginePage> page;
-};
-
 PageProxy::PageProxy(QObject* parent) : QObject(parent) {}
 
 PageProxy::~PageProxy() = default;
@@ -85,25 +77,24 @@ void PageProxy::nudgeProfiles()
         return;
     }
     const QUrl url = hangUpUrl();
-    for (auto& [profile, nudge] : m_nudges) {
+    for (auto& [profile, page] : m_nudges) {
         // A request still running may have asked before this change: a new page asks again.
-        if (nudge->page) {
-            nudge->page->disconnect(this);
-            nudge->page.release()->deleteLater();
+        if (page) {
+            page->disconnect(this);
+            page.release()->deleteLater();
             --m_pendingProfiles;
         }
         ++m_pendingProfiles;
-        nudge->page = std::make_unique<QWebEnginePage>(profile);
-        nudge->page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        ProfileNudge* raw = nudge.get();
-        connect(nudge->page.get(), &QWebEnginePage::loadFinished, this, [this, raw](bool) {
+        page = std::make_unique<QWebEnginePage>(profile);
+        page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        connect(page.get(), &QWebEnginePage::loadFinished, this, [this, slot = &page](bool) {
             // Released once its request has ended; a later change makes a new one.
-            raw->page->disconnect(this);
-            raw->page.release()->deleteLater();
+            (*slot)->disconnect(this);
+            slot->release()->deleteLater();
             if (--m_pendingProfiles == 0)
                 Q_EMIT inForce();
         });
-        nudge->page->load(url);
+        page->load(url);
     }
 }
 
@@ -117,11 +108,8 @@ void PageProxy::attach(QWebEnginePage* page)
         if (ok)
             m_loginsAnswered = 0;
     });
-    QWebEngineProfile* profile = page->profile();
-    if (m_nudges.contains(profile))
-        return;
-    auto nudge = std::make_unique<ProfileNudge>(profile);
-    m_nudges.emplace(profile, std::move(nudge));
+    // One entry per profile; its page exists only while a throw-away request runs.
+    m_nudges.try_emplace(page->profile());
 }
 
 bool PageProxy::waitUntilInForce(std::chrono::milliseconds limit)

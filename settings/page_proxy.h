@@ -5,7 +5,6 @@
 #include "settings/proxy_configuration.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -44,14 +43,12 @@ Q_SIGNALS:
     void inForce();
 
 private:
-    class ProfileNudge;
-
     void answerLogin(QAuthenticator* authenticator, const QString& proxyHost);
     void nudgeProfiles();
     QUrl hangUpUrl();
 
     ProxyConfiguration m_configuration;
-    std::map<QWebEngineProfile*, std::unique_ptr<ProfileNudge>> m_nudges;
+    std::map<QWebEngineProfile*, std::unique_ptr<QWebEnginePage>> m_nudges;
     int m_pendingProfiles = 0;
     std::unique_ptr<QTcpServer> m_hangUp;
     // Logins answered since the last page load that succeeded: a proxy that keeps refusing the
