@@ -45,6 +45,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
                                [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
+    m_pageProxy.attach(m_wbParse->webPage());
+    m_settings = std::make_unique<settings::SettingsPanel>(
+        m_main->form,
+        settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
+                                          QString::fromStdString(platform::ProgramFolder()), platform::ExecutablePath()});
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
@@ -83,7 +88,6 @@ void TfrmMain::bindFormHandlers()
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
         {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
-        {QStringLiteral("btnSetClient_EscClick"), [&t] { t.btnSetClient_EscClick(); }},
         {QStringLiteral("lbSetLeft_SkinClick"), [&t] { t.lbSetLeft_SkinClick(); }},
         {QStringLiteral("lbSetLeft_NormalClick"), [&t] { t.lbSetLeft_NormalClick(); }},
         {QStringLiteral("lbSetLeft_NetWorkClick"), [&t] { t.lbSetLeft_NetWorkClick(); }},
@@ -93,6 +97,13 @@ void TfrmMain::bindFormHandlers()
     for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
+    }
+    // The settings panel's handlers take their sender (the clicked swatch); form elements live as
+    // long as the window, so a deferred handler may keep the reference.
+    const scene::HandlerMap settingsHandlers = m_settings->handlers();
+    for (auto it = settingsHandlers.cbegin(); it != settingsHandlers.cend(); ++it) {
+        scene::Handler handler = it.value();
+        map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
     }
     m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
 }
@@ -146,7 +157,7 @@ void TfrmMain::msgCreate()
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();
-    mainwindow::loadSkin(m_main->form, QString::fromStdString(platform::ProgramFolder()));
+    m_settings->InitSet();
     report::TSendTJMessage::Create();
     Nplay->setChecked(true);
 }
