@@ -132,6 +132,12 @@ void LyricFixture::advance(double seconds)
     m_main->scene.animator().tick();
 }
 
+void LyricFixture::settle()
+{
+    for (int frame = 0; frame < 31; ++frame)
+        advance(0.033);
+}
+
 void LyricFixture::tickAt(int line)
 {
     setCurrent({line});

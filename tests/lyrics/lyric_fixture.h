@@ -46,7 +46,8 @@ protected:
     void setTitle(const QString& title);
     // Moves the scene's clock and steps the animations.
     void advance(double seconds);
-    void settle() { advance(1.0); }
+    // Steps the clock by the scene's 33 ms frames until every animation of a tick has ended.
+    void settle();
     // Marks one line current, ticks and lets every animation end.
     void tickAt(int line);
 

@@ -213,6 +213,7 @@ TEST_F(LyricSyncTest, TheBoxIsRebuiltOnlyWhenTheTitleDiffersFromTheLastBuiltOne)
     ASSERT_EQ(m_main->form.lyricsbox->count(), 6);
     EXPECT_EQ(label(5).text(), u"b5"_s);
     EXPECT_EQ(boxY(), kHomeY);
+    EXPECT_EQ(m_main->scene.animator().runningOn(*m_main->form.lyricsbox, Y), 1);
     EXPECT_EQ(lookOf(label(0)), kPassed);
     EXPECT_EQ(lookOf(label(1)), kCurrent);
     settle();
