@@ -101,7 +101,8 @@ void Tdownload::Navigate(const QString& url)
 
 void Tdownload::EmbeddedWB1BeforeNavigate2(const QUrl& url)
 {
-    m_downloadURL = url.toString();
+    // The encoded form: it is what the transfer sends on the wire ("Copper Sky" as "Copper%20Sky").
+    m_downloadURL = url.toString(QUrl::FullyEncoded);
 }
 
 QString Tdownload::redirectAddress(const QUrl& requested, const QUrl& loadStarted)

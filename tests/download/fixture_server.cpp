@@ -17,6 +17,8 @@ FixtureServer::~FixtureServer()
 
 void FixtureServer::start()
 {
+    // The browser keeps its connections open; a short keep-alive lets the server stop quickly.
+    m_server.set_keep_alive_timeout(1);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
 }
