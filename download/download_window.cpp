@@ -16,6 +16,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,7 @@ Tdownload::Tdownload(DownloadSources sources) : m_sources(std::move(sources))
     m_browser = std::make_unique<page::PageHost>(this, options);
     EmbeddedWB1 = m_browser.get();
     EmbeddedWB1->view()->setGeometry(QRect(QPoint(0, 0), kClientSize));
+    EmbeddedWB1->webPage()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     connect(EmbeddedWB1, &page::PageHost::navigationStarting, this,
             [this](const QUrl& url, bool) { EmbeddedWB1BeforeNavigate2(url); });
     connect(EmbeddedWB1->webPage(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
