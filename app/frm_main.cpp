@@ -10,6 +10,7 @@
 #include "app/service_address.h"
 #include "app/update_agent.h"
 #include "assets/pictures.h"
+#include "settings/save_path.h"
 #include "page/page_host.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
@@ -46,6 +47,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
                                [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
     m_pageProxy.attach(m_wbParse->webPage());
+    m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
+    m_download = std::make_unique<download::DownloadController>(m_main->form, *m_wbParse,
+                                                                [] { return settings::savePath; });
     m_settings = std::make_unique<settings::SettingsPanel>(
         m_main->form,
         settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
@@ -53,6 +57,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
+    connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
 
     bindFormHandlers();
     buildTrayMenu();
@@ -76,6 +81,7 @@ void TfrmMain::bindFormHandlers()
     auto& feedback = m_feedback;
     auto& share = m_share;
     m_handlers = {
+        {QStringLiteral("btnDownloadClick"), [this] { m_download->btnDownloadClick(); }},
         {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
         {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
         {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
@@ -158,6 +164,7 @@ void TfrmMain::msgCreate()
     if (startedBySession())
         hideOrMinimise();
     m_settings->InitSet();
+    m_lyrics->createLyricLines();
     report::TSendTJMessage::Create();
     Nplay->setChecked(true);
 }
@@ -191,7 +198,10 @@ void TfrmMain::NaboutClick()
     platform::ShellOpen(report::webAddressToOpen(report::webSiteAddress()));
 }
 
-void TfrmMain::FormClose() {}
+void TfrmMain::FormClose()
+{
+    m_lyrics->releaseLyricLines();
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {

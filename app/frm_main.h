@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "download/download_controller.h"
+#include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<mainwindow::MainScene> m_main;
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
+    std::unique_ptr<lyrics::LyricSync> m_lyrics;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;
@@ -89,6 +92,7 @@ private:
     settings::PageProxy m_pageProxy;
     platform::DialogFolderChooser m_folders{this};
     std::unique_ptr<settings::SettingsPanel> m_settings;
+    std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<station::Station> m_station;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;

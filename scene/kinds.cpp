@@ -369,6 +369,10 @@ QRectF ListBox::childClipRect() const
 
 void ListBox::layoutChildren()
 {
+    // Placing an item asks its parent to lay out again; the pass under way already does that.
+    if (m_placingItems)
+        return;
+    m_placingItems = true;
     const QRectF content = childClipRect();
     float y = float(content.top());
     for (int i = 0; i < childCount(); ++i) {
@@ -379,6 +383,7 @@ void ListBox::layoutChildren()
         c->setBounds(float(content.left()), y, float(content.width()), c->height());
         y += c->height();
     }
+    m_placingItems = false;
     Element::layoutChildren();
 }
 

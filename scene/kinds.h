@@ -241,6 +241,9 @@ public:
 
 protected:
     void layoutChildren() override;
+
+private:
+    bool m_placingItems = false;
 };
 
 enum class Orientation { Horizontal, Vertical };
