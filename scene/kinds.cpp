@@ -376,7 +376,7 @@ void ListBox::layoutChildren()
         if (c->kind() != Kind::ListItem)
             continue;
         // Hidden items keep their slot so that lines do not move when they appear.
-        c->setBounds(float(content.left()), y, float(content.width()), c->height());
+        placeChild(*c, float(content.left()), y, float(content.width()), c->height());
         y += c->height();
     }
     Element::layoutChildren();
