@@ -7,6 +7,8 @@
 #include "scene/animation.h"
 
 #include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
 
 #include <array>
 
@@ -39,6 +41,22 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Until a page's own title is known the engine shows its address instead, and reports that as a
+// title change too. It names no song.
+bool isAddressStandIn(const QString& title, const QUrl& address)
+{
+    if (title.isEmpty() || address.isEmpty())
+        return false;
+    QString shown = address.toString(QUrl::RemoveScheme);
+    if (shown.startsWith(u"//"_s))
+        shown.remove(0, 2);
+    QString bare = shown;
+    if (bare.endsWith(u'/'))
+        bare.chop(1);
+    return title == address.toString() || title == shown || title == bare
+           || (address.isLocalFile() && title == address.fileName());
+}
+
 }  // namespace
 
 NowPlaying::NowPlaying(mainwindow::MainForm& form, PageHost& wbParse, QTimer& tmrHtmlDocEnd,
@@ -62,7 +80,7 @@ NowPlaying::~NowPlaying()
 
 void NowPlaying::wbParseTitleChange(const QString& text)
 {
-    if (text == kIdleTitle)
+    if (text == kIdleTitle || isAddressStandIn(text, m_wbParse.webPage()->url()))
         return;
     if (!f.pnFmPlay->visible() && f.pnlMain->visible()) {
         f.pnlMain->setEnabled(false);
@@ -120,7 +138,7 @@ void NowPlaying::tmrHtmlDocEndTimer()
     sendPlayStatus("1");
 
     const std::shared_ptr<std::atomic<bool>> gone = m_state->gone;
-    const QByteArray cover = downloadCover(coverAddress, m_coverLimits, gone);
+    const QByteArray cover = m_fetchCover(coverAddress, m_coverLimits, gone);
     if (gone->load())
         return;  // the window went away while the cover came
 

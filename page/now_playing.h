@@ -45,6 +45,10 @@ public:
     bool firstLoad = false;
 
     void setCoverLimits(const CoverLimits& limits) { m_coverLimits = limits; }
+    // Where the cover bytes come from; downloadCover unless replaced (benchmarks leave the network out).
+    using CoverFetcher = std::function<QByteArray(const QString& address, const CoverLimits& limits,
+                                                  std::shared_ptr<std::atomic<bool>> cancel)>;
+    void setCoverFetcher(CoverFetcher fetcher) { m_fetchCover = std::move(fetcher); }
     // True while a document read waits for its cover.
     bool reading() const { return m_state->reading; }
 
@@ -60,6 +64,7 @@ private:
     std::function<int()> m_currentLyricIndex;
     std::shared_ptr<report::ReportSources> m_reports;
     CoverLimits m_coverLimits;
+    CoverFetcher m_fetchCover = downloadCover;
     // Counts the titles that enabled the read, so a read learns of a title that came while it waited.
     std::uint64_t m_titleSerial = 0;
     // Shared with a read that waits for its cover, which may outlive this object: `gone` ends the
