@@ -5,27 +5,58 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdio>
+
 #include "app/service_address.h"
 #include "app/update_agent.h"
+#include "assets/pictures.h"
+#include "page/page_host.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "report/endpoints.h"
+#include "report/report_threads.h"
+#include "report/share_links.h"
+#include "report/ui/secondary_click.h"
+#include "scene/scene_view.h"
+#include "station/station.h"
 
 namespace app {
 
 TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint), m_registry(registry), m_arguments(std::move(arguments))
+    : QWidget(parent, Qt::FramelessWindowHint),
+      m_registry(registry),
+      m_arguments(std::move(arguments)),
+      m_main(mainwindow::loadMainScene()),
+      m_transitions(m_main->form),
+      m_feedback(m_main->form),
+      m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
 {
     setWindowTitle(QStringLiteral("Lumbra5"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowIcon(lumbra::assets::programIcon());
     setFixedSize(734, 500);
+    scene::SceneView::makeTranslucentFrameless(*this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    m_view = new scene::SceneView(m_main->scene, this);
+    m_view->setGeometry(rect());
+    // The form has no secondary-click event; the view hands this one button's right click over.
+    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
+                               [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
+    m_wbParse = page::PageHost::createHidden(this, &m_gate);
+    m_pageProxy.attach(m_wbParse->webPage());
+    m_settings = std::make_unique<settings::SettingsPanel>(
+        m_main->form,
+        settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
+                                          QString::fromStdString(platform::ProgramFolder()), platform::ExecutablePath()});
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
 
+    bindFormHandlers();
     buildTrayMenu();
+    TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -39,6 +70,44 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
 TfrmMain::~TfrmMain() = default;
 
+void TfrmMain::bindFormHandlers()
+{
+    auto& t = m_transitions;
+    auto& feedback = m_feedback;
+    auto& share = m_share;
+    m_handlers = {
+        {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
+        {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
+        {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
+        {QStringLiteral("btn_qqClick"), [&share] { share.btn_qqClick(); }},
+        {QStringLiteral("btn_qzoneClick"), [&share] { share.btn_qzoneClick(); }},
+        {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
+        {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
+        {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
+        {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
+        {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
+        {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
+        {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
+        {QStringLiteral("lbSetLeft_SkinClick"), [&t] { t.lbSetLeft_SkinClick(); }},
+        {QStringLiteral("lbSetLeft_NormalClick"), [&t] { t.lbSetLeft_NormalClick(); }},
+        {QStringLiteral("lbSetLeft_NetWorkClick"), [&t] { t.lbSetLeft_NetWorkClick(); }},
+        {QStringLiteral("btn_share_slideMouseEnter"), [&t] { t.btn_share_slideMouseEnter(); }},
+    };
+    scene::HandlerMap map;
+    for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
+        std::function<void()> handler = it.value();
+        map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
+    }
+    // The settings panel's handlers take their sender (the clicked swatch); form elements live as
+    // long as the window, so a deferred handler may keep the reference.
+    const scene::HandlerMap settingsHandlers = m_settings->handlers();
+    for (auto it = settingsHandlers.cbegin(); it != settingsHandlers.cend(); ++it) {
+        scene::Handler handler = it.value();
+        map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
+    }
+    m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
+}
+
 void TfrmMain::buildTrayMenu()
 {
     Nnext = pmtrayIcon1.addAction(QStringLiteral("切歌"));
@@ -47,9 +116,9 @@ void TfrmMain::buildTrayMenu()
     N1 = pmtrayIcon1.addSeparator();
     Nclose = pmtrayIcon1.addAction(QStringLiteral("退出"));
     Nabout = pmtrayIcon1.addAction(QStringLiteral("关于"));
-    // A check mark shows the play state; a click must not flip it by itself.
     connect(Nnext, &QAction::triggered, this, [this] { handle([this] { NnextClick(); }); });
     connect(Nplay, &QAction::triggered, this, [this] {
+        // The check mark shows the play state; only the play state's change may flip it.
         Nplay->setChecked(!Nplay->isChecked());
         handle([this] { NplayClick(); });
     });
@@ -57,13 +126,9 @@ void TfrmMain::buildTrayMenu()
     connect(Nabout, &QAction::triggered, this, [this] { handle([this] { NaboutClick(); }); });
 }
 
-void TfrmMain::handle(const std::function<void()>& handler)
+void TfrmMain::handle(std::function<void()> handler)
 {
-    try {
-        handler();
-    } catch (...) {
-        // An error ends the handler in which it happened; the program goes on with the next event.
-    }
+    m_gate.run(std::move(handler));
 }
 
 void TfrmMain::FormCreate()
@@ -76,12 +141,24 @@ bool TfrmMain::startedBySession() const
     return m_arguments.size() > 1 && m_arguments.at(1) == QStringLiteral("registry");
 }
 
+void TfrmMain::navigateToService()
+{
+    QString address = QString::fromStdString(configuredServiceAddress(m_registry));
+    if (address.isEmpty()) {
+        m_station = std::make_unique<station::Station>();
+        address = QString::fromStdString(m_station->url());
+    }
+    m_wbParse->Navigate(address);
+}
+
 void TfrmMain::msgCreate()
 {
-    m_serviceAddress = QString::fromStdString(configuredServiceAddress(m_registry));
+    navigateToService();
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();
+    m_settings->InitSet();
+    report::TSendTJMessage::Create();
     Nplay->setChecked(true);
 }
 
@@ -111,7 +188,7 @@ void TfrmMain::NcloseClick() { close(); }
 void TfrmMain::NaboutClick()
 {
     // The opener needs a scheme; the site is kept as a bare host name.
-    platform::ShellOpen("http://" + report::webSiteAddress());
+    platform::ShellOpen(report::webAddressToOpen(report::webSiteAddress()));
 }
 
 void TfrmMain::FormClose() {}
@@ -120,6 +197,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
         m_closing = true;
+        tmrLrcStart.stop();
+        tmrHtmlDocEnd.stop();
         handle([this] { FormClose(); });
     }
     event->accept();

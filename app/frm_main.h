@@ -1,8 +1,9 @@
 // The main window: its life from creation to close, the deferred start-up, the notification-area
-// icon and its menu. What is drawn inside it and what the handlers do live in their own subsystems.
+// icon and its menu, and the wiring of every element's handler to the subsystem that carries it.
 #pragma once
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -12,7 +13,20 @@
 #include <functional>
 #include <memory>
 
+#include "page/handler_gate.h"
+#include "platform/desktop.h"
+#include "settings/page_proxy.h"
+#include "settings/password_vault.h"
+#include "settings/settings_panel.h"
+#include "report/ui/feedback_form.h"
+#include "report/ui/share_buttons.h"
+#include "scene/main/main_scene.h"
+#include "scene/main/panel_transitions.h"
+
 namespace platform { class Registry; }
+namespace page { class PageHost; }
+namespace scene { class SceneView; }
+namespace station { class Station; }
 
 namespace app {
 
@@ -32,8 +46,14 @@ public:
     void NcloseClick();
     void NaboutClick();
 
-    // Runs one handler under the application's policy: an error ends that handler, silently.
-    void handle(const std::function<void()>& handler);
+    // Runs one handler under the application's policy: one at a time (a handler that arrives while
+    // another waits on the page runs after it), and an error ends that handler, silently.
+    void handle(std::function<void()> handler);
+
+    mainwindow::MainForm& form() { return m_main->form; }
+    page::PageHost& wbParse() { return *m_wbParse; }
+    // Handler names of the form that nothing carries (empty when everything is wired).
+    const QStringList& unboundHandlers() const { return m_unboundHandlers; }
 
     QSystemTrayIcon TrayIcon1;
     QMenu pmtrayIcon1;
@@ -50,13 +70,28 @@ protected:
 
 private:
     void buildTrayMenu();
+    void bindFormHandlers();
+    void navigateToService();
     bool startedBySession() const;
     // Without a notification area a hidden window could never come back, so it minimises instead.
     void hideOrMinimise();
 
     platform::Registry& m_registry;
     QStringList m_arguments;
-    QString m_serviceAddress;
+    page::HandlerGate m_gate;
+    std::unique_ptr<mainwindow::MainScene> m_main;
+    scene::SceneView* m_view = nullptr;
+    std::unique_ptr<page::PageHost> m_wbParse;
+    mainwindow::PanelTransitions m_transitions;
+    report::FeedbackForm m_feedback;
+    report::ShareButtons m_share;
+    settings::PasswordVault m_vault;
+    settings::PageProxy m_pageProxy;
+    platform::DialogFolderChooser m_folders{this};
+    std::unique_ptr<settings::SettingsPanel> m_settings;
+    std::unique_ptr<station::Station> m_station;
+    QHash<QString, std::function<void()>> m_handlers;
+    QStringList m_unboundHandlers;
     bool m_closing = false;
 };
 

@@ -1,0 +1,73 @@
+// The station's music: channels made from the folders of a music folder, with tags,
+// covers and lyrics read from the files themselves.
+#pragma once
+
+#include "lrc.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace station {
+
+struct Song {
+    int id = 0;
+    int channel = 0;
+    std::filesystem::path file;
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string mimeType;
+    std::int64_t durationMs = 0;
+};
+
+struct Channel {
+    std::string name;   // link text on the page: survives lower- then upper-casing of A-Z
+    std::string group;  // heading of the channel's column
+    std::vector<int> songs;
+};
+
+struct Picture {
+    std::string mimeType;
+    std::string data;
+};
+
+class Library {
+public:
+    // Folders with playable files are channels in the group "我的音乐"; a folder holding only
+    // folders is a group of its own; files directly in the root form the channel "全部歌曲".
+    static Library scan(const std::filesystem::path &root);
+
+    bool empty() const { return m_channels.empty(); }
+    const std::vector<Channel> &channels() const { return m_channels; }
+    const std::vector<Song> &songs() const { return m_songs; }
+    const Song *song(int id) const;
+
+    // Markup of the channel groups, in the form the player's channel reader expects.
+    std::string channelListHtml() const;
+    std::string toJson() const;
+
+private:
+    void addChannel(std::string name, std::string group, const std::vector<std::filesystem::path> &files);
+
+    std::vector<Channel> m_channels;
+    std::vector<Song> m_songs;
+};
+
+// The audio formats the page's engine plays; anything else gives an empty text.
+std::string playableMimeType(const std::filesystem::path &file);
+
+// A folder name made fit for a channel link: no markup characters, single blanks, and a
+// letter case that comes back unchanged after lower-casing and upper-casing A-Z.
+std::string channelLinkText(std::string_view folderName);
+
+// Lyrics from "<song>.lrc" beside the file; UTF-8 or GB18030 text.
+Lrc lyricsFor(const Song &song);
+
+// The embedded picture, else "<song>.jpg/.png", else "cover"/"folder" pictures beside it.
+std::optional<Picture> coverFor(const Song &song);
+
+}  // namespace station

@@ -1,0 +1,134 @@
+// The player page in a real web engine, offscreen and without a sound card.
+#include "channel_reader.h"
+#include "fixtures.h"
+#include "station.h"
+#include "wait.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+
+using namespace station;
+using namespace station_test;
+
+namespace {
+
+const QString kIdleTitle = QStringLiteral("百度随心听");
+
+class PlayerPage {
+public:
+    explicit PlayerPage(const Station &station)
+    {
+        m_view.page()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        m_view.resize(1024, 768);
+        m_view.show();
+        QObject::connect(&m_view, &QWebEngineView::titleChanged, &m_view, [this](const QString &t) { titles << t; });
+        m_view.load(QUrl(QString::fromStdString(station.url())));
+    }
+
+    QVariant js(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        m_view.page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        waitFor([&] { return done; }, 15000);
+        return result;
+    }
+    QString text(const char *id)
+    {
+        return js(QStringLiteral("document.getElementById('%1').innerText").arg(QLatin1String(id))).toString();
+    }
+    int currentLyric()
+    {
+        return js(QStringLiteral("(() => { const c = document.getElementById('playerpanel-lyrics').children; let r = -1;"
+                                 " for (let i = 0; i < c.length; ++i) if (c[i].className === 'current') r = i; return r; })()"))
+            .toInt();
+    }
+    bool waitForTitle(const QString &title, int timeoutMs = 30000)
+    {
+        return waitFor([&] { return m_view.title() == title; }, timeoutMs);
+    }
+    QWebEngineView &view() { return m_view; }
+
+    QStringList titles;
+
+private:
+    QWebEngineView m_view;
+};
+
+class StationPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_station = std::make_unique<Station>(StationOptions{s_noMusic->path(), STATION_DEMO_DIR}); }
+    static void TearDownTestSuite() { s_station.reset(); }
+
+    static inline std::unique_ptr<station_test::TempDir> s_noMusic = std::make_unique<station_test::TempDir>();
+    static inline std::unique_ptr<Station> s_station;
+};
+
+TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
+{
+    PlayerPage page(*s_station);
+    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Copper Sky"))) << page.view().title().toStdString();
+    // Before the page names itself the engine shows its address; then the idle title, then the song.
+    const QStringList named = page.titles.filter(QRegularExpression(QStringLiteral("^(?!(http://)?127\\.0\\.0\\.1)")));
+    ASSERT_GE(named.size(), 2);
+    EXPECT_EQ(named.at(0), kIdleTitle);
+    EXPECT_EQ(named.at(1), QStringLiteral("Copper Sky"));
+
+    EXPECT_EQ(page.text("playerpanel-songname-wrapper"), QStringLiteral("Copper Sky"));
+    EXPECT_EQ(page.text("playerpanel-artistname-wrapper"), QStringLiteral("Lumbra Singers"));
+    EXPECT_EQ(page.text("playerpanel-albumname-wrapper"), QStringLiteral("Skyline Demo"));
+    EXPECT_EQ(page.text("currentchannel-text"), QStringLiteral("Billboard"));
+    const QString origin = QString::fromStdString(s_station->url()).chopped(1);
+    EXPECT_EQ(page.js(QStringLiteral("document.getElementById('playerpanel-coverimg').firstChild.firstChild.getAttribute('src')"))
+                  .toString(),
+              origin + QStringLiteral("/cover/0"));
+    EXPECT_EQ(page.js(QStringLiteral("document.getElementById('playerpanel-songname').href")).toString(),
+              origin + QStringLiteral("/song/0?ch=0"));
+
+    const QRegularExpression remaining(QStringLiteral("^-\\d\\d:\\d\\d$"));
+    const QString firstTime = page.text("playerpanel-timeinfo");
+    EXPECT_TRUE(remaining.match(firstTime).hasMatch()) << firstTime.toStdString();
+    // Lines come every few seconds; the sung line moves on and the time counts down.
+    ASSERT_TRUE(waitFor([&] { return page.currentLyric() >= 0; }));
+    const int first = page.currentLyric();
+    ASSERT_TRUE(waitFor([&] { return page.currentLyric() > first; })) << first;
+    RecordProperty("clock", page.js(QStringLiteral("document.body.dataset.clock")).toString().toStdString());
+    const QString laterTime = page.text("playerpanel-timeinfo");
+    EXPECT_TRUE(remaining.match(laterTime).hasMatch());
+    EXPECT_LT(laterTime, firstTime);
+
+    // For a look at the page: STATION_SCREENSHOT=<file.png> saves it after two more songs.
+    if (const QByteArray shot = qgetenv("STATION_SCREENSHOT"); !shot.isEmpty()) {
+        for (const char *title : {"Paper Lanterns", "Copper Sky"}) {
+            page.js(QStringLiteral("document.getElementById('playerpanel-btnskip').click()"));
+            page.waitForTitle(QString::fromUtf8(title));
+        }
+        waitFor([] { return false; }, 5000);
+        page.view().grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+TEST(StationPageWithoutSound, SongsThatCannotPlayStillRunOnWallTime)
+{
+    TempDir music, demo;
+    writeText(music.path() / "Broken" / "1.mp3", std::string(3000, 'x'));
+    writeText(music.path() / "Broken" / "1.lrc", "[ti:Broken One]\n[length:00:05]\n[00:00.50]first\n[00:02.00]second");
+    writeText(music.path() / "Broken" / "2.mp3", std::string(3000, 'y'));
+    writeText(music.path() / "Broken" / "2.lrc", "[ti:Broken Two]\n[length:00:05]\n[00:00.50]only");
+    Station station(StationOptions{music.path(), demo.path()});
+    PlayerPage page(station);
+    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Broken One")));
+    EXPECT_TRUE(waitFor([&] { return page.currentLyric() == 1; }));
+    EXPECT_TRUE(page.waitForTitle(QStringLiteral("Broken Two"))) << page.view().title().toStdString();
+}
+
+}  // namespace
