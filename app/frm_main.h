@@ -15,7 +15,10 @@
 
 #include "download/download_controller.h"
 #include "lyrics/lyric_sync.h"
+#include "page/channel_list.h"
 #include "page/handler_gate.h"
+#include "page/now_playing.h"
+#include "page/playback_controls.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
@@ -85,6 +88,9 @@ private:
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
+    std::unique_ptr<page::PlaybackControls> m_playback;
+    std::unique_ptr<page::ChannelList> m_channels;
+    std::unique_ptr<page::NowPlaying> m_nowPlaying;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;
