@@ -12,6 +12,7 @@
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -72,6 +73,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
 
     bindFormHandlers();
+    connectMediaControls();
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -130,6 +132,23 @@ void TfrmMain::bindFormHandlers()
         map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
     }
     m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
+}
+
+void TfrmMain::connectMediaControls()
+{
+    m_mediaControls = std::make_unique<MediaControls>(
+        m_main->form, *m_playback, [this](std::function<void()> handler) { handle(std::move(handler)); },
+        [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
+    m_mpris = new platform::MprisService(*m_mediaControls, QDBusConnection::sessionBus(), {}, this);
+    m_playback->playStateChanged = [this](int state) {
+        m_mpris->playStateChanged(state);
+        m_mpris->refresh();
+    };
+    m_nowPlaying->songRead = [this](const QByteArray& cover) {
+        const mainwindow::MainForm& f = m_main->form;
+        m_mpris->songChanged(f.txtSongTitle->text(), f.txtSongSinger->text(), f.txtSongAlbum->text(),
+                             f.txtRemainTime->text(), cover);
+    };
 }
 
 void TfrmMain::buildTrayMenu()

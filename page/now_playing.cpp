@@ -158,6 +158,8 @@ void NowPlaying::tmrHtmlDocEndTimer()
     // A title that came while the cover was on its way has not been read yet.
     if (m_titleSerial == serial)
         m_tmrHtmlDocEnd.stop();
+    if (songRead)
+        songRead(cover);
 }
 
 void NowPlaying::imgAnimate()

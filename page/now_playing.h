@@ -39,6 +39,9 @@ public:
     void tmrHtmlDocEndTimer();
     void imgAnimate();
 
+    // Told when a read has gone through, with the cover's bytes (the desktop's media controls).
+    std::function<void(const QByteArray& cover)> songRead;
+
     // The last page title that started a document read.
     QString lastTitle;
     // From the switch away from the loading panel until the first channel list build.

@@ -55,6 +55,8 @@ void PlaybackControls::changePlayStatus(int& playstutas)
         mainwindow::loadGlyph(f.btnFmPlay_Play, skin("pause.png"));
         m_Nplay.setChecked(true);
     }
+    if (playStateChanged)
+        playStateChanged(playstutas);
 }
 
 void PlaybackControls::btnFmPlay_PlayClick()

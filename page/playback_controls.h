@@ -2,6 +2,8 @@
 // and the program's own record of the play and sound state.
 #pragma once
 
+#include <functional>
+
 #include "platform/mixer.h"
 #include "scene/main/main_form.h"
 
@@ -37,6 +39,9 @@ public:
     // Start-up: opens the system volume and sets the bar from it. Throws "Open Audio Device Failed"
     // without a sound server; volumeCtr then stays empty and the bar keeps its value.
     void createVolumeControl();
+
+    // Told after every change of the play state (the desktop's media controls show it).
+    std::function<void(int)> playStateChanged;
 
     // 1 playing, 0 paused: the program's own record, never read back from the page.
     int PlayState = 1;
