@@ -24,6 +24,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_home = new QTemporaryDir;
+        // A home of its own, so tests running beside it share no settings, caches or runtime files.
+        qputenv("HOME", s_home->path().toUtf8());
+        qputenv("XDG_CACHE_HOME", s_home->filePath(QStringLiteral("cache")).toUtf8());
         qputenv("XDG_CONFIG_HOME", s_home->filePath(QStringLiteral("config")).toUtf8());
         qputenv("LUMBRA_MUSIC_DIR", s_home->filePath(QStringLiteral("no-music")).toUtf8());
         qputenv("LUMBRA_DEMO_DIR", LUMBRA_BIN_DIR "/station-demo");
