@@ -46,7 +46,6 @@ extern "C" void saveCurrentInput(int signal)
         constexpr char note[] = "fuzz replay: failing input saved\n";
         (void)!::write(2, note, sizeof note - 1);
     }
-    std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
@@ -161,8 +160,19 @@ int main(int argc, char** argv)
     }
     const std::string crashFile = fs::path(argv[0]).filename().string() + ".crash";
     std::snprintf(g_crashFile, sizeof g_crashFile, "%s", crashFile.c_str());
-    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-        std::signal(signal, saveCurrentInput);
+    // A stack overflow must still reach the handler, so it runs on a stack of its own.
+    static std::vector<char> handlerStack(1 << 16);
+    stack_t alternate{};
+    alternate.ss_sp = handlerStack.data();
+    alternate.ss_size = handlerStack.size();
+    ::sigaltstack(&alternate, nullptr);
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction action {};
+        action.sa_handler = saveCurrentInput;
+        action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
 
     std::vector<fs::path> files;
     for (const auto& path : paths) {
