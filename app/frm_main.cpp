@@ -17,6 +17,7 @@
 #include "report/endpoints.h"
 #include "report/report_threads.h"
 #include "report/share_links.h"
+#include "report/ui/secondary_click.h"
 #include "scene/scene_view.h"
 #include "station/station.h"
 
@@ -27,7 +28,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
       m_registry(registry),
       m_arguments(std::move(arguments)),
       m_main(mainwindow::loadMainScene()),
-      m_transitions(m_main->form)
+      m_transitions(m_main->form),
+      m_feedback(m_main->form),
+      m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
 {
     setWindowTitle(QStringLiteral("Lumbra5"));
     setWindowIcon(lumbra::assets::programIcon());
@@ -38,7 +41,15 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     m_view = new scene::SceneView(m_main->scene, this);
     m_view->setGeometry(rect());
+    // The form has no secondary-click event; the view hands this one button's right click over.
+    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
+                               [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
+    m_pageProxy.attach(m_wbParse->webPage());
+    m_settings = std::make_unique<settings::SettingsPanel>(
+        m_main->form,
+        settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
+                                          QString::fromStdString(platform::ProgramFolder()), platform::ExecutablePath()});
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
@@ -62,12 +73,21 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::bindFormHandlers()
 {
     auto& t = m_transitions;
+    auto& feedback = m_feedback;
+    auto& share = m_share;
     m_handlers = {
+        {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
+        {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
+        {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
+        {QStringLiteral("btn_qqClick"), [&share] { share.btn_qqClick(); }},
+        {QStringLiteral("btn_qzoneClick"), [&share] { share.btn_qzoneClick(); }},
+        {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
+        {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
+        {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
         {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
         {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
-        {QStringLiteral("btnSetClient_EscClick"), [&t] { t.btnSetClient_EscClick(); }},
         {QStringLiteral("lbSetLeft_SkinClick"), [&t] { t.lbSetLeft_SkinClick(); }},
         {QStringLiteral("lbSetLeft_NormalClick"), [&t] { t.lbSetLeft_NormalClick(); }},
         {QStringLiteral("lbSetLeft_NetWorkClick"), [&t] { t.lbSetLeft_NetWorkClick(); }},
@@ -77,6 +97,13 @@ void TfrmMain::bindFormHandlers()
     for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
+    }
+    // The settings panel's handlers take their sender (the clicked swatch); form elements live as
+    // long as the window, so a deferred handler may keep the reference.
+    const scene::HandlerMap settingsHandlers = m_settings->handlers();
+    for (auto it = settingsHandlers.cbegin(); it != settingsHandlers.cend(); ++it) {
+        scene::Handler handler = it.value();
+        map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
     }
     m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
 }
@@ -130,7 +157,7 @@ void TfrmMain::msgCreate()
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();
-    mainwindow::loadSkin(m_main->form, QString::fromStdString(platform::ProgramFolder()));
+    m_settings->InitSet();
     report::TSendTJMessage::Create();
     Nplay->setChecked(true);
 }

@@ -14,6 +14,12 @@
 #include <memory>
 
 #include "page/handler_gate.h"
+#include "platform/desktop.h"
+#include "settings/page_proxy.h"
+#include "settings/password_vault.h"
+#include "settings/settings_panel.h"
+#include "report/ui/feedback_form.h"
+#include "report/ui/share_buttons.h"
 #include "scene/main/main_scene.h"
 #include "scene/main/panel_transitions.h"
 
@@ -77,6 +83,12 @@ private:
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
     mainwindow::PanelTransitions m_transitions;
+    report::FeedbackForm m_feedback;
+    report::ShareButtons m_share;
+    settings::PasswordVault m_vault;
+    settings::PageProxy m_pageProxy;
+    platform::DialogFolderChooser m_folders{this};
+    std::unique_ptr<settings::SettingsPanel> m_settings;
     std::unique_ptr<station::Station> m_station;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;

@@ -222,6 +222,10 @@ Station::Station(StationOptions options) : m_impl(std::make_unique<Impl>())
 {
     Impl &d = *m_impl;
     d.routes();
+    // Short idle and write limits let the destructor end soon even while the page keeps a
+    // connection open or has stopped reading a song it paused.
+    d.server.set_keep_alive_timeout(1);
+    d.server.set_write_timeout(3, 0);
     d.port = d.server.bind_to_any_port("127.0.0.1");
     if (d.port <= 0) {
         d.finished = true;

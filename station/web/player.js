@@ -103,6 +103,32 @@
     lyricIndex = -2;
   }
 
+  function renderRecent() {
+    const box = $('recent-list');
+    const ids = history.slice(-5).reverse();
+    if (!ids.length) return;
+    box.textContent = '';
+    for (const id of ids) {
+      const song = songs.get(id);
+      const item = document.createElement('div');
+      item.className = 'recent-item';
+      item.title = '再听一遍：' + song.title;
+      const img = document.createElement('img');
+      img.src = coverUrl(song);
+      img.alt = '';
+      const text = document.createElement('div');
+      const title = document.createElement('span');
+      title.className = 'recent-title';
+      title.textContent = song.title;
+      const artist = document.createElement('span');
+      artist.textContent = song.artist;
+      text.append(title, artist);
+      item.append(img, text);
+      item.addEventListener('click', () => loadSong(song, true));
+      box.appendChild(item);
+    }
+  }
+
   function showLyric(index) {
     if (index === lyricIndex) return;
     lyricIndex = index;
@@ -143,6 +169,7 @@
     $('playerpanel-prev-song-img').firstElementChild.src = prev ? coverUrl(prev) : '/favicon.svg';
     $('prev-song-title').textContent = prev ? prev.title : '—';
     renderLyrics(lines);
+    renderRecent();
 
     clock.mode = 'media';
     clock.lastMedia = -1;
@@ -161,8 +188,13 @@
     channelIndex = index;
     highlightChannel();
     const list = channels[index].songs;
-    const song = list[nextInChannel[index] % list.length];
+    let song = list[nextInChannel[index] % list.length];
     nextInChannel[index] = (nextInChannel[index] + 1) % list.length;
+    if (current && song.id === current.id && list.length > 1) {
+      // Never the song that is playing: a new song is what announces the switch.
+      song = list[nextInChannel[index]];
+      nextInChannel[index] = (nextInChannel[index] + 1) % list.length;
+    }
     loadSong(song, true);
   }
 

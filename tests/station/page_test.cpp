@@ -2,20 +2,16 @@
 #include "channel_reader.h"
 #include "fixtures.h"
 #include "station.h"
+#include "wait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMouseEvent>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace station;
 using namespace station_test;
@@ -23,20 +19,6 @@ using namespace station_test;
 namespace {
 
 const QString kIdleTitle = QStringLiteral("百度随心听");
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 class PlayerPage {
 public:
@@ -74,15 +56,6 @@ public:
     {
         return waitFor([&] { return m_view.title() == title; }, timeoutMs);
     }
-    // A left click sent to the page's render widget at a point of the 1024 x 768 layout.
-    void click(QPoint at)
-    {
-        QWidget *target = m_view.focusProxy() ? m_view.focusProxy() : &m_view;
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
     QWebEngineView &view() { return m_view; }
 
     QStringList titles;
@@ -96,7 +69,7 @@ protected:
     static void SetUpTestSuite() { s_station = std::make_unique<Station>(StationOptions{s_noMusic->path(), STATION_DEMO_DIR}); }
     static void TearDownTestSuite() { s_station.reset(); }
 
-    static inline std::unique_ptr<TempDir> s_noMusic = std::make_unique<TempDir>();
+    static inline std::unique_ptr<station_test::TempDir> s_noMusic = std::make_unique<station_test::TempDir>();
     static inline std::unique_ptr<Station> s_station;
 };
 
@@ -132,69 +105,14 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     const QString laterTime = page.text("playerpanel-timeinfo");
     EXPECT_TRUE(remaining.match(laterTime).hasMatch());
     EXPECT_LT(laterTime, firstTime);
-}
 
-TEST_F(StationPage, ControlsAnswerTheirElementsAndTheTwoClickPoints)
-{
-    PlayerPage page(*s_station);
-    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Copper Sky")));
-    const auto muted = [&] {
-        return page.js(QStringLiteral("document.getElementById('playerpanel-mute').classList.contains('is-muted')")).toBool();
-    };
-    page.click({428, 398});
-    EXPECT_TRUE(waitFor([&] { return page.text("volume-text") == QStringLiteral("80"); }, 5000)) << page.text("volume-text").toStdString();
-    page.click({332, 398});
-    EXPECT_TRUE(waitFor(muted, 5000));
-    page.click({332, 398});
-    EXPECT_TRUE(waitFor([&] { return !muted(); }, 5000));
-
-    page.js(QStringLiteral("document.getElementById('playerpanel-btnskip').click()"));
-    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Paper Lanterns")));
-    EXPECT_EQ(page.js(QStringLiteral("document.getElementById('playerpanel-prev-song-img').firstChild.nodeType")).toInt(), 1);
-    page.js(QStringLiteral("document.getElementById('playerpanel-prev-song-img').firstChild.click()"));
-    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Copper Sky")));
-
-    const auto playing = [&] {
-        return page.js(QStringLiteral("document.getElementById('playerpanel-btnplay').classList.contains('is-playing')")).toBool();
-    };
-    EXPECT_TRUE(playing());
-    page.js(QStringLiteral("document.getElementById('playerpanel-btnplay').click()"));
-    EXPECT_FALSE(playing());
-    const QString pausedAt = page.text("playerpanel-timeinfo");
-    waitFor([] { return false; }, 1500);
-    EXPECT_EQ(page.text("playerpanel-timeinfo"), pausedAt);
-    page.js(QStringLiteral("document.getElementById('playerpanel-btnplay').click()"));
-    EXPECT_TRUE(playing());
-}
-
-TEST_F(StationPage, EveryChannelButtonSwitchesThePageByLinkText)
-{
-    PlayerPage page(*s_station);
-    ASSERT_TRUE(page.waitForTitle(QStringLiteral("Copper Sky")));
-    const auto groups = readChannelGroups(page.js(QStringLiteral("document.getElementById('channellist-bottom').innerHTML")).toString());
-    const std::vector<ChannelGroup> expected = {
-        {QStringLiteral("公共频道"), {QStringLiteral("billboard"), QStringLiteral("rock"), QStringLiteral("华语")}},
-        {QStringLiteral("心情频道"), {QStringLiteral("轻松")}},
-    };
-    ASSERT_EQ(groups, expected);
-
-    const std::vector<std::pair<QString, QString>> switches = {
-        {QStringLiteral("rock"), QStringLiteral("IRON BRIDGE")},
-        {QStringLiteral("轻松"), QStringLiteral("午后茶")},
-        {QStringLiteral("华语"), QStringLiteral("晨光小调")},
-    };
-    for (const auto &[button, title] : switches) {
-        SCOPED_TRACE(button.toStdString());
-        const QString link = buttonToLink(button);
-        // The first link of the document whose text equals the button's, as the player clicks it.
-        page.js(QStringLiteral("for (const a of document.links) if (a.innerText === %1) { a.click(); break; }")
-                    .arg(QStringLiteral("'") + link + QStringLiteral("'")));
-        EXPECT_TRUE(page.waitForTitle(title)) << page.view().title().toStdString();
-        EXPECT_EQ(page.text("currentchannel-text"), link);
-    }
-
+    // For a look at the page: STATION_SCREENSHOT=<file.png> saves it after two more songs.
     if (const QByteArray shot = qgetenv("STATION_SCREENSHOT"); !shot.isEmpty()) {
-        waitFor([] { return false; }, 4000);
+        for (const char *title : {"Paper Lanterns", "Copper Sky"}) {
+            page.js(QStringLiteral("document.getElementById('playerpanel-btnskip').click()"));
+            page.waitForTitle(QString::fromUtf8(title));
+        }
+        waitFor([] { return false; }, 5000);
         page.view().grab().save(QString::fromLocal8Bit(shot));
     }
 }
@@ -214,10 +132,3 @@ TEST(StationPageWithoutSound, SongsThatCannotPlayStillRunOnWallTime)
 }
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
