@@ -61,7 +61,9 @@ for kind in "${kinds[@]}"; do
   nice cmake --build "$build" -j"$jobs" --target "${present[@]}" || { status=1; continue; }
 
   mkdir -p "$logs"
-  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  # A small quarantine: some tests assert that resident memory stays flat over many reports, and the
+  # default 256 MB of freed-but-held blocks would read as growth. 16 MB still catches use after free.
+  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:quarantine_size_mb=16"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0"
   export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0:history_size=4"
