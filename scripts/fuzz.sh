@@ -50,8 +50,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/new" "$work/artifacts"
   log="$work/last.log"
   status=0
-  /usr/bin/time -f '%U %S' -o "$work/cpu" \
-    nice "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  timer=()
+  rm -f "$work/cpu"
+  # CPU seconds come from GNU time (Debian package "time") when it is there.
+  [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%U %S' -o "$work/cpu")
+  "${timer[@]}" nice "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/new" "$top/fuzz/corpus/$target" \
       >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
