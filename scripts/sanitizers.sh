@@ -22,8 +22,6 @@ tests=(
   updater_rules_test
   updater_transfer_test
   updater_agent_test
-  download_test
-  download_poller_test
   fuzz_replay_reg_file
   fuzz_replay_hive_registry
   fuzz_replay_autostart
@@ -56,6 +54,10 @@ for kind in "${kinds[@]}"; do
   present=()
   for t in "${tests[@]}"; do
     grep -qx "$t" <<<"$known" && present+=("$t")
+  done
+  # The download folder's test programs (the poller's threads), whatever their names.
+  for t in $(grep -E '^download[a-z_]*_tests?$' <<<"$known" | sort -u); do
+    [[ " ${present[*]} " == *" $t "* ]] || present+=("$t")
   done
   echo "== $kind: building ${present[*]}"
   nice cmake --build "$build" -j"$jobs" --target "${present[@]}" || { status=1; continue; }
