@@ -2,6 +2,8 @@
 // once from the page's HTML; a button switches the page to its channel.
 #pragma once
 
+#include "page/channel_patterns.h"
+
 #include "scene/main/main_form.h"
 
 #include <QString>
@@ -19,14 +21,7 @@ class PageHost;
 class PlaybackControls;
 
 // A channel group as the page lists it: its name and its channel names, in page order.
-struct ChannelGroup {
-    QString name;
-    std::vector<QString> channels;
-    friend bool operator==(const ChannelGroup&, const ChannelGroup&) = default;
-};
 
-// The groups in the (already lower-cased) HTML of the page's channel list.
-std::vector<ChannelGroup> parseChannelGroups(const QString& html);
 
 class ChannelList {
 public:

@@ -83,6 +83,10 @@ std::optional<std::vector<std::string>> splitExec(std::string_view exec)
         if (quoted) {
             if (c == '"') {
                 quoted = false;
+            } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                // Launchers read "%%" as "%" inside quotes too.
+                current += '%';
+                ++i;
             } else if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
                 current += exec[++i];
             } else {

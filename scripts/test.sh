@@ -8,3 +8,5 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 cd "$top/build"
 ctest --output-on-failure --timeout 600 -j2 "$@"
+# A short run of every fuzzer (clang, libFuzzer) on its seed inputs and a few seconds of new ones.
+"$top/scripts/fuzz.sh" --smoke

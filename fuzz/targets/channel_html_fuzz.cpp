@@ -1,48 +1,27 @@
-// The channel list is read from the service page's HTML with two patterns, every quantifier lazy and
-// "." matching line breaks, on the list with only A to Z lower-cased. The page is outside input: the
-// patterns must neither crash nor take unbounded time on it.
-#include <QRegularExpression>
-#include <QString>
-
+// The channel list is read from the service page's HTML, which is outside input: the lazy patterns
+// must neither crash nor take unbounded time on it, and every group they give holds its own text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-QString lowerAtoZ(QString s)
-{
-    for (QChar& c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
-}
-
-}  // namespace
+#include "page/channel_patterns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QRegularExpression group(
-        QStringLiteral("<div class=.*?channel-cate-name.*?>(.*?)</div>.*?<ul class=.*?channel-cate-list.*?>(.*?)</ul></div>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression link(QStringLiteral("<a.*?>(.*?)</a>"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    if (!group.isValid() || !link.isValid())
-        std::abort();
-
-    const QString html = lowerAtoZ(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    qsizetype last = -1;
-    auto groups = group.globalMatch(html);
-    while (groups.hasNext()) {
-        const auto g = groups.next();
-        if (g.capturedStart(0) <= last) {
-            std::fprintf(stderr, "channel html: group match does not move forward\n");
+    const QString html = page::asciiLower(
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    for (const page::ChannelGroup& group : page::parseChannelGroups(html)) {
+        // Every name and channel is a piece of the input.
+        if (!html.contains(group.name)) {
+            std::fprintf(stderr, "channel html: a group name that is not in the page\n");
             std::abort();
         }
-        last = g.capturedStart(0);
-        auto links = link.globalMatch(g.captured(2));
-        while (links.hasNext())
-            (void)links.next().captured(1);
+        for (const QString& channel : group.channels) {
+            if (!html.contains(channel)) {
+                std::fprintf(stderr, "channel html: a channel that is not in the page\n");
+                std::abort();
+            }
+        }
     }
     return 0;
 }

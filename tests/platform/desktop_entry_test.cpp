@@ -14,6 +14,7 @@ TEST(DesktopEntry, RunCommandsSurviveTheExecLine)
         {"/opt/Lumbra5/Lumbra5 registry", "Exec=/opt/Lumbra5/Lumbra5 registry"},
         {"/home/a b/Lumbra5 registry", "Exec=\"/home/a b/Lumbra5\" registry"},
         {"/home/x/100%/Lumbra5 registry", "Exec=/home/x/100%%/Lumbra5 registry"},
+        {"/home/x/100% b/Lumbra5 registry", "Exec=\"/home/x/100%% b/Lumbra5\" registry"},
         {"/home/$USER/\"q\"/Lumbra5 registry", "Exec=\"/home/\\\\$USER/\\\\\"q\\\\\"/Lumbra5\" registry"},
         {"/home/back\\slash`/Lumbra5 registry", "Exec=\"/home/back\\\\\\\\slash\\\\`/Lumbra5\" registry"},
         {"/opt/Lumbra5/Lumbra5", "Exec=/opt/Lumbra5/Lumbra5"},

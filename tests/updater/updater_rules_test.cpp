@@ -105,6 +105,11 @@ TEST(UpdateAnswer, MembersReadAsText)
     // Text after the first complete value is ignored, whatever it is.
     EXPECT_EQ(member("{\"version\":\"9.0.0.0\"} <html>trailing</html>", "version"), "9.0.0.0");
     EXPECT_EQ(member("{\"version\":\"9.0.0.0\"}{\"version\":\"1.0.0.0\"}", "version"), "9.0.0.0");
+    // An answer nested beyond any real one is refused rather than read (writing it back as text would
+    // recurse once per level).
+    const std::string deep = "{\"version\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(member(deep, "version"));
+    EXPECT_EQ(member(R"({"version":[[["a"]]],"downloadUrl":"u"})", "downloadUrl"), "u");
     // No complete value: nothing at all.
     for (std::string_view body : {"", "   ", "<html><body>Not Found</body></html>", R"({"version":"9.0.)"})
         EXPECT_FALSE(member(body, "version")) << body;
