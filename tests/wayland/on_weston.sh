@@ -96,9 +96,11 @@ popups)
         echo "$roles" | grep -q -E "^popup $x $y $w $h parent=Lumbra5 popup probe mapped=1" ||
             fail "$name did not open as a popup at $x,$y (${w}x$h) beside the main window"
     done
-    # The feedback popup takes typing, so it stays a window of its own, kept above the main window.
-    echo "$roles" | grep -q -E '^toplevel [0-9]+ title=.* parent=Lumbra5 popup probe mapped=1' ||
-        fail "the feedback popup did not open as a child window of the main window"
+    # The feedback popup takes typing, which a popup surface cannot; it lies within the main
+    # window, so it is drawn there, at its place.
+    read -r _ _ x y w h < <(grep "^expect MessagePopup1 " "$tmp/client.out")
+    grep -q "^shown MessagePopup1 inside $x $y $w $h\$" "$tmp/client.out" ||
+        fail "the feedback popup is not drawn in the main window at $x,$y (${w}x$h)"
     ;;
 *)
     echo "unknown mode $mode"

@@ -1,6 +1,9 @@
 // Shows the player panel in a borderless window of its own, with the hover popups bound as the program
 // binds them, so a person or a script can check where the popup windows open under any compositor.
-// Prints one "expect <name> <x> <y> <w> <h>" line per popup: its place relative to the main window.
+// Prints one "expect <name> <x> <y> <w> <h>" line per popup (its place relative to the main window)
+// and one "element <name> <x> <y> <w> <h>" line per element that opens one; with --open-all, one
+// "shown <name> window|inside <x> <y> <w> <h>" line per popup opened, "inside" when it is drawn in
+// the main window (then at that place in it).
 //   popup_probe <program folder> [--open-all] [--quit-after=<ms>]
 #include <QApplication>
 #include <QTimer>
@@ -36,6 +39,19 @@ void printExpected(const scene::Popup& popup, const scene::Element& root)
 {
     const QRect r = expectedPlace(popup, root).toRect();
     std::printf("expect %s %d %d %d %d\n", qPrintable(popup.name()), r.x(), r.y(), r.width(), r.height());
+    std::fflush(stdout);
+}
+
+void printShown(const scene::SceneView& view, const scene::Popup& popup)
+{
+    const QWidget* w = view.popupWindow(popup);
+    if (!w) {
+        std::printf("shown %s none\n", qPrintable(popup.name()));
+    } else {
+        const QRect r(w->isWindow() ? w->pos() : w->mapTo(view.window(), QPoint()), w->size());
+        std::printf("shown %s %s %d %d %d %d\n", qPrintable(popup.name()), w->isWindow() ? "window" : "inside", r.x(),
+                    r.y(), r.width(), r.height());
+    }
     std::fflush(stdout);
 }
 
@@ -94,6 +110,11 @@ int main(int argc, char* argv[])
     view->setGeometry(window.rect());
     window.show();
 
+    for (const scene::Element* e : {static_cast<scene::Element*>(f.btnFmPlay_Volume), static_cast<scene::Element*>(f.btn_share_slide),
+                                    static_cast<scene::Element*>(f.btnFmPlay_Suggest)}) {
+        const QRect r = QRectF(e->mapTo(&root, QPointF()), QSizeF(e->width(), e->height())).toRect();
+        std::printf("element %s %d %d %d %d\n", qPrintable(e->name()), r.x(), r.y(), r.width(), r.height());
+    }
     for (const scene::Popup* popup : {static_cast<scene::Popup*>(f.vgpPopvolume), static_cast<scene::Popup*>(f.vgpShare),
                                       static_cast<scene::Popup*>(f.MessagePopup1)})
         printExpected(*popup, root);
@@ -101,14 +122,17 @@ int main(int argc, char* argv[])
     if (openAll) {
         // One after another, each while the ones before it are still open or just closed, as a user would.
         QTimer::singleShot(1500, [&f] { f.vgpPopvolume->open(); });
+        QTimer::singleShot(2500, [&f, view] { printShown(*view, *f.vgpPopvolume); });
         QTimer::singleShot(3000, [&f, &transitions] {
             f.vgpPopvolume->close();
             transitions.btn_share_slideMouseEnter();
         });
+        QTimer::singleShot(4000, [&f, view] { printShown(*view, *f.vgpShare); });
         QTimer::singleShot(4500, [&f, openFeedback] {
             f.vgpShare->close();
             openFeedback();
         });
+        QTimer::singleShot(5500, [&f, view] { printShown(*view, *f.MessagePopup1); });
         QTimer::singleShot(6000, [] { std::printf("opened all\n"); std::fflush(stdout); });
     }
     if (quitAfter > 0)
