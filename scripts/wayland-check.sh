@@ -5,8 +5,16 @@
 # hovers the share button, drags the window by its background, clicks the feedback button, and
 # last starts Lumbra5 itself.
 #   scripts/wayland-check.sh [build folder] [output folder]
+#   scripts/wayland-check.sh --hidpi [build folder] [output folder]
+# With --hidpi it takes the player panel instead at 150 % and 200 % on X11 (QT_SCALE_FACTOR) and
+# on a Wayland output of scale 2, for checking that vector parts and text are sharp.
 # Needs: weston, xvfb, xdotool, imagemagick.
 set -eu
+hidpi=0
+if [ "${1:-}" = --hidpi ]; then
+    hidpi=1
+    shift
+fi
 build=$(cd "${1:-build}" && pwd)
 out=${2:-$build/wayland-shots}
 mkdir -p "$out"
@@ -28,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it to the given descriptor.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1700x1200x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 display=:$(head -n 1 "$tmp/display")
@@ -36,13 +44,37 @@ display=:$(head -n 1 "$tmp/display")
 mkdir -m 0700 "$tmp/runtime"
 mkdir "$tmp/home" "$tmp/config"
 export XDG_RUNTIME_DIR=$tmp/runtime HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
+
+shot() { DISPLAY=$display import -window root "$out/$1.png"; echo "$out/$1.png"; }
+
+if [ $hidpi = 1 ]; then
+    for scale in 1.5 2; do
+        DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$probe" "$build/bin" >/dev/null 2>&1 &
+        pid=$!
+        sleep 4
+        shot "hidpi-x11-$scale"
+        kill $pid
+        wait $pid 2>/dev/null || true
+    done
+    DISPLAY=$display weston --backend=x11-backend.so --socket=lumbra-check --width=800 --height=560 --scale=2 \
+        --use-pixman --idle-time=0 --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/lumbra-check" ] && break; sleep 0.1; done
+    sleep 2
+    env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=lumbra-check "$probe" "$build/bin" >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 4
+    shot hidpi-wayland-2
+    echo "screenshots in $out"
+    exit 0
+fi
+
 DISPLAY=$display weston --backend=x11-backend.so --socket=lumbra-check --width=1280 --height=800 \
     --use-pixman --idle-time=0 --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/lumbra-check" ] && break; sleep 0.1; done
 sleep 2
 
-shot() { DISPLAY=$display import -window root "$out/$1.png"; echo "$out/$1.png"; }
 pointer() { DISPLAY=$display xdotool "$@"; }
 # Bounding box "x y" of what changed between two screenshots: where the compositor put the window.
 changed_at() {
