@@ -76,15 +76,20 @@ for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/lumbra-check" ] && break; sleep 0
 sleep 2
 
 pointer() { DISPLAY=$display xdotool "$@"; }
-# Bounding box "x y" of what changed between two screenshots: where the compositor put the window.
+# Top-left "x y" of what changed between two screenshots below weston's panel (whose clock ticks):
+# where the compositor put the window.
 changed_at() {
-    convert "$1" "$2" -compose difference -composite -threshold 3% -trim -format '%X %Y\n' info: |
-        tr -d '+'
+    convert "$1" "$2" -crop 1280x760+0+40 +repage -compose difference -composite -threshold 3% -trim \
+        -format '%X %Y\n' info: | tr -d '+' | awk '{print $1, $2 + 40}'
 }
 wayland_env=(env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=lumbra-check LUMBRA_NO_UPDATE_AGENT=1
              QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu")
 
+# weston takes the pointer over once it enters its window from outside.
+pointer mousemove 1690 1190
+sleep 0.5
 pointer mousemove 1270 790
+sleep 0.5
 shot 0-desktop >/dev/null
 "${wayland_env[@]}" "$probe" "$build/bin" >"$tmp/probe.out" 2>"$tmp/probe.err" &
 pids+=($!)

@@ -1,17 +1,22 @@
 #!/bin/bash
 # Runs a client under a headless weston of its own and checks what its windows became, from the
-# client's WAYLAND_DEBUG log. Exit 77 (skipped) when weston is not installed.
-#   on_weston.sh program <Lumbra5>                  the main window maps and the program stays up
-#   on_weston.sh popups <popup_probe> <program dir> each popup opens where it belongs
+# client's WAYLAND_DEBUG log. Exit 77 (skipped) when weston (or, for the pointer, Xvfb or xdotool)
+# is not installed.
+#   on_weston.sh program <Lumbra5>                   the main window maps and the program stays up
+#   on_weston.sh popups <popup_probe> <program dir>  each popup opens where it belongs
+#   on_weston.sh pointer <popup_probe> <program dir> the same driven by a real pointer: hover opens,
+#                                                    a click on the window closes, a drag moves
 set -u
 mode=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v weston >/dev/null 2>&1; then
-    echo "weston is not installed: skipped"
-    exit 77
-fi
+for tool in weston $([ "$mode" = pointer ] && echo Xvfb xdotool); do
+    if ! command -v $tool >/dev/null 2>&1; then
+        echo "$tool is not installed: skipped"
+        exit 77
+    fi
+done
 
 tmp=$(mktemp -d)
 pids=()
@@ -35,12 +40,24 @@ mkdir -m 0700 "$tmp/runtime"
 mkdir "$tmp/home" "$tmp/config"
 export XDG_RUNTIME_DIR=$tmp/runtime HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
 socket=lumbra-test
-weston --backend=headless-backend.so --socket=$socket --width=1280 --height=800 --idle-time=0 \
-    --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+if [ "$mode" = pointer ]; then
+    # weston draws into an X window on a virtual screen of its own, where xdotool drives the pointer.
+    # The kiosk shell centres a window of fixed size, so its place on the screen is known.
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    [ -s "$tmp/display" ] || fail "Xvfb did not start"
+    xdisplay=:$(head -n 1 "$tmp/display")
+    DISPLAY=$xdisplay weston --backend=x11-backend.so --shell=kiosk-shell.so --use-pixman --socket=$socket \
+        --width=1280 --height=800 --idle-time=0 --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+else
+    weston --backend=headless-backend.so --socket=$socket --width=1280 --height=800 --idle-time=0 \
+        --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+fi
 pids+=($!)
 for _ in $(seq 150); do
     [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    kill -0 "${pids[0]}" 2>/dev/null || fail "weston ended at start"
+    kill -0 "${pids[-1]}" 2>/dev/null || fail "weston ended at start"
     sleep 0.1
 done
 [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston opened no socket"
@@ -101,6 +118,50 @@ popups)
     read -r _ _ x y w h < <(grep "^expect MessagePopup1 " "$tmp/client.out")
     grep -q "^shown MessagePopup1 inside $x $y $w $h\$" "$tmp/client.out" ||
         fail "the feedback popup is not drawn in the main window at $x,$y (${w}x$h)"
+    ;;
+pointer)
+    run_client "$1" "$2"
+    wait_for 25 'mapped=1' || fail "the probe window did not map"
+    sleep 1
+    # The window's top-left on the screen: centred on the 1280 x 800 output at the screen's origin.
+    wx=$(((1280 - 734) / 2)) wy=$(((800 - 500) / 2))
+    pointer() { DISPLAY=$xdisplay xdotool "$@"; }
+    centre_of() { grep "^element $1 " "$tmp/client.out" | awk -v wx=$wx -v wy=$wy '{print wx + $3 + int($5 / 2), wy + $4 + int($6 / 2)}'; }
+    # weston takes the pointer over once it enters its window from outside.
+    pointer mousemove 1390 890
+    sleep 0.3
+    pointer mousemove $((wx + 20)) $((wy + 250))
+    sleep 0.5
+    popup_at() {
+        read -r _ _ x y w h < <(grep "^expect $1 " "$tmp/client.out")
+        echo "^popup $x $y $w $h parent=Lumbra5 popup probe mapped=1 closed=$2"
+    }
+    read -r x y < <(centre_of btnFmPlay_Volume)
+    pointer mousemove "$x" "$y"
+    wait_for 10 "$(popup_at vgpPopvolume 0)" || fail "hovering the volume button opened no popup at its place"
+    pointer mousemove $((wx + 20)) $((wy + 250)) click 1
+    wait_for 10 "$(popup_at vgpPopvolume 1)" || fail "a click on the main window left the volume popup open"
+    read -r x y < <(centre_of btn_share_slide)
+    pointer mousemove "$x" "$y"
+    wait_for 10 "$(popup_at vgpShare 0)" || fail "hovering the share button opened no share strip at its place"
+    pointer mousemove $((wx + 20)) $((wy + 250)) click 1
+    wait_for 10 "$(popup_at vgpShare 1)" || fail "a click on the main window left the share strip open"
+    pointer mousedown 1
+    sleep 0.2
+    pointer mousemove $((wx + 120)) $((wy + 200))
+    sleep 0.2
+    pointer mouseup 1
+    wait_for 10 '^move Lumbra5 popup probe$' || fail "a drag by the background did not ask the compositor to move the window"
+    read -r x y < <(centre_of btnFmPlay_Suggest)
+    pointer mousemove "$x" "$y" click 1
+    read -r _ _ x y w h < <(grep "^expect MessagePopup1 " "$tmp/client.out")
+    for _ in $(seq 50); do
+        grep -q "^shown MessagePopup1 " "$tmp/client.out" && break
+        sleep 0.2
+    done
+    grep -q "^shown MessagePopup1 inside $x $y $w $h\$" "$tmp/client.out" ||
+        fail "clicking the feedback button did not draw the feedback popup in the main window at $x,$y"
+    check_no_protocol_error
     ;;
 *)
     echo "unknown mode $mode"

@@ -1,9 +1,9 @@
 // Shows the player panel in a borderless window of its own, with the hover popups bound as the program
 // binds them, so a person or a script can check where the popup windows open under any compositor.
 // Prints one "expect <name> <x> <y> <w> <h>" line per popup (its place relative to the main window)
-// and one "element <name> <x> <y> <w> <h>" line per element that opens one; with --open-all, one
+// and one "element <name> <x> <y> <w> <h>" line per element that opens one; then one
 // "shown <name> window|inside <x> <y> <w> <h>" line per popup opened, "inside" when it is drawn in
-// the main window (then at that place in it).
+// the main window (then at that place in it). --open-all opens them one after another by itself.
 //   popup_probe <program folder> [--open-all] [--quit-after=<ms>]
 #include <QApplication>
 #include <QTimer>
@@ -84,20 +84,35 @@ int main(int argc, char* argv[])
     const scene::Element& root = *main->scene.root();
 
     PanelTransitions transitions(f);
-    auto openFeedback = [&f] {
+    scene::SceneView* view = nullptr;
+    // Reports where a popup opened once its window is up.
+    auto reportShown = [&view](const scene::Popup* popup) {
+        QTimer::singleShot(700, [&view, popup] { printShown(*view, *popup); });
+    };
+    auto openFeedback = [&f, reportShown] {
         // The popup runs its own loop until a button closes it; start it from the event loop.
-        QTimer::singleShot(0, [&f] {
-            if (!f.MessagePopup1->isOpen())
-                f.MessagePopup1->showModal();
+        QTimer::singleShot(0, [&f, reportShown] {
+            if (f.MessagePopup1->isOpen())
+                return;
+            reportShown(f.MessagePopup1);
+            f.MessagePopup1->showModal();
         });
     };
     const scene::HandlerMap handlers{
         {QStringLiteral("btnFmPlay_VolumeMouseEnter"),
-         [&f](scene::Element&) {
-             if (!f.vgpPopvolume->isOpen())
-                 f.vgpPopvolume->open();
+         [&f, reportShown](scene::Element&) {
+             if (f.vgpPopvolume->isOpen())
+                 return;
+             f.vgpPopvolume->open();
+             reportShown(f.vgpPopvolume);
          }},
-        {QStringLiteral("btn_share_slideMouseEnter"), [&transitions](scene::Element&) { transitions.btn_share_slideMouseEnter(); }},
+        {QStringLiteral("btn_share_slideMouseEnter"),
+         [&f, &transitions, reportShown](scene::Element&) {
+             const bool wasOpen = f.vgpShare->isOpen();
+             transitions.btn_share_slideMouseEnter();
+             if (!wasOpen)
+                 reportShown(f.vgpShare);
+         }},
         {QStringLiteral("btnFmPlay_SuggestClick"), [&openFeedback](scene::Element&) { openFeedback(); }},
     };
     scene::bindHandlers(*main->scene.root(), main->handlers, handlers);
@@ -106,7 +121,7 @@ int main(int argc, char* argv[])
     window.setWindowTitle(QStringLiteral("Lumbra5 popup probe"));
     window.setFixedSize(734, 500);
     scene::SceneView::makeTranslucentFrameless(window);
-    auto* view = new scene::SceneView(main->scene, &window);
+    view = new scene::SceneView(main->scene, &window);
     view->setGeometry(window.rect());
     window.show();
 
@@ -121,18 +136,18 @@ int main(int argc, char* argv[])
 
     if (openAll) {
         // One after another, each while the ones before it are still open or just closed, as a user would.
-        QTimer::singleShot(1500, [&f] { f.vgpPopvolume->open(); });
-        QTimer::singleShot(2500, [&f, view] { printShown(*view, *f.vgpPopvolume); });
-        QTimer::singleShot(3000, [&f, &transitions] {
-            f.vgpPopvolume->close();
-            transitions.btn_share_slideMouseEnter();
+        QTimer::singleShot(1500, [&f, reportShown] {
+            f.vgpPopvolume->open();
+            reportShown(f.vgpPopvolume);
         });
-        QTimer::singleShot(4000, [&f, view] { printShown(*view, *f.vgpShare); });
+        QTimer::singleShot(3000, [&f, &handlers] {
+            f.vgpPopvolume->close();
+            handlers.value(QStringLiteral("btn_share_slideMouseEnter"))(*f.btn_share_slide);
+        });
         QTimer::singleShot(4500, [&f, openFeedback] {
             f.vgpShare->close();
             openFeedback();
         });
-        QTimer::singleShot(5500, [&f, view] { printShown(*view, *f.MessagePopup1); });
         QTimer::singleShot(6000, [] { std::printf("opened all\n"); std::fflush(stdout); });
     }
     if (quitAfter > 0)

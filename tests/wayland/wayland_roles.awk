@@ -1,6 +1,7 @@
 # Reads a Wayland client's WAYLAND_DEBUG=client log and prints what its windows became:
 #   toplevel <xdg_toplevel id> title=<title> parent=<title of parent or -> mapped=<0|1>
-#   popup <x> <y> <w> <h> parent=<title of parent or popup> mapped=<0|1>
+#   popup <x> <y> <w> <h> parent=<title of parent or popup> mapped=<0|1> closed=<0|1>
+#   move <title>    (the window asked the compositor to move it with the pointer)
 # Object ids are reused once destroyed, so every request is read in order against the latest meaning.
 
 function idOf(text) { sub(/^.*@/, "", text); sub(/[^0-9].*$/, "", text); return text }
@@ -37,11 +38,17 @@ function idOf(text) { sub(/^.*@/, "", text); sub(/[^0-9].*$/, "", text); return 
         kindOf[tid] = "popup"
         line[++count] = "popup " anchor[pos] " " psize[pos]
         popupParentXs[count] = parentXs
-        itemOfSurface[surfaceOf[tid]] = count; mapped[count] = 0
+        itemOfSurface[surfaceOf[tid]] = count; mapped[count] = 0; closed[count] = 0
+        itemOfPopup[idOf(a[1])] = count
         order[count] = "p"
     } else if (obj ~ /^wl_surface@[0-9]+\.attach$/) {
         if ((tid in itemOfSurface) && a[1] != "nil")
             mapped[itemOfSurface[tid]] = 1
+    } else if (obj ~ /^xdg_popup@[0-9]+\.destroy$/) {
+        if (tid in itemOfPopup) closed[itemOfPopup[tid]] = 1
+        delete itemOfPopup[tid]
+    } else if (obj ~ /^xdg_toplevel@[0-9]+\.move$/) {
+        line[++count] = "move"; order[count] = "m"; moved[count] = tid
     } else if (obj ~ /^wl_surface@[0-9]+\.destroy$/) {
         delete itemOfSurface[tid]
     }
@@ -52,7 +59,9 @@ END {
         if (order[i] == "p") {
             px = popupParentXs[i]
             pt = (px in toplevelOfXs) ? title[toplevelOfXs[px]] : "popup"
-            print line[i] " parent=" pt " mapped=" mapped[i]
+            print line[i] " parent=" pt " mapped=" mapped[i] " closed=" closed[i]
+        } else if (order[i] == "m") {
+            print "move " title[moved[i]]
         } else {
             tl = substr(order[i], 2)
             p = (i in parentItem) ? parentItem[i] : "-"
