@@ -12,6 +12,7 @@
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
+#include "platform/mpris/mpris_service.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -48,6 +49,17 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
     m_pageProxy.attach(m_wbParse->webPage());
     m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
+    buildTrayMenu();
+    const QString programFolder = QString::fromStdString(platform::ProgramFolder());
+    m_playback = std::make_unique<page::PlaybackControls>(m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd,
+                                                          *Nplay, programFolder);
+    m_channels = std::make_unique<page::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
+                                                     [this](std::function<void()> handler) { handle(std::move(handler)); });
+    m_nowPlaying = std::make_unique<page::NowPlaying>(
+        m_main->form, *m_wbParse, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
+        [this] { return m_lyrics->currentLyricIndex; }, nullptr);
+    connect(m_wbParse.get(), &page::PageHost::titleChanged, this,
+            [this](const QString& title) { handle([this, title] { m_nowPlaying->wbParseTitleChange(title); }); });
     m_download = std::make_unique<download::DownloadController>(m_main->form, *m_wbParse,
                                                                 [] { return settings::savePath; });
     m_settings = std::make_unique<settings::SettingsPanel>(
@@ -58,9 +70,10 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
     connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
+    connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
 
     bindFormHandlers();
-    buildTrayMenu();
+    connectMediaControls();
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -80,7 +93,14 @@ void TfrmMain::bindFormHandlers()
     auto& t = m_transitions;
     auto& feedback = m_feedback;
     auto& share = m_share;
+    auto& playback = *m_playback;
     m_handlers = {
+        {QStringLiteral("btnFmPlay_PlayClick"), [&playback] { playback.btnFmPlay_PlayClick(); }},
+        {QStringLiteral("btnFmPlay_NextClick"), [&playback] { playback.btnFmPlay_NextClick(); }},
+        {QStringLiteral("imgLastAlbumClick"), [&playback] { playback.imgLastAlbumClick(); }},
+        {QStringLiteral("btnFmPlay_VolumeClick"), [&playback] { playback.btnFmPlay_VolumeClick(); }},
+        {QStringLiteral("btnFmPlay_VolumeMouseEnter"), [&playback] { playback.btnFmPlay_VolumeMouseEnter(); }},
+        {QStringLiteral("VolumeTrackBarChange"), [&playback] { playback.VolumeTrackBarChange(); }},
         {QStringLiteral("btnDownloadClick"), [this] { m_download->btnDownloadClick(); }},
         {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
         {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
@@ -112,6 +132,23 @@ void TfrmMain::bindFormHandlers()
         map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
     }
     m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
+}
+
+void TfrmMain::connectMediaControls()
+{
+    m_mediaControls = std::make_unique<MediaControls>(
+        m_main->form, *m_playback, [this](std::function<void()> handler) { handle(std::move(handler)); },
+        [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
+    m_mpris = new platform::MprisService(*m_mediaControls, QDBusConnection::sessionBus(), {}, this);
+    m_playback->playStateChanged = [this](int state) {
+        m_mpris->playStateChanged(state);
+        m_mpris->refresh();
+    };
+    m_nowPlaying->songRead = [this](const QByteArray& cover) {
+        const mainwindow::MainForm& f = m_main->form;
+        m_mpris->songChanged(f.txtSongTitle->text(), f.txtSongSinger->text(), f.txtSongAlbum->text(),
+                             f.txtRemainTime->text(), cover);
+    };
 }
 
 void TfrmMain::buildTrayMenu()
@@ -166,6 +203,7 @@ void TfrmMain::msgCreate()
     m_settings->InitSet();
     m_lyrics->createLyricLines();
     report::TSendTJMessage::Create();
+    m_playback->createVolumeControl();
     Nplay->setChecked(true);
 }
 
@@ -186,9 +224,9 @@ void TfrmMain::TrayIcon1DblClick()
     activateWindow();
 }
 
-void TfrmMain::NnextClick() {}
+void TfrmMain::NnextClick() { m_playback->btnFmPlay_NextClick(); }
 
-void TfrmMain::NplayClick() {}
+void TfrmMain::NplayClick() { m_playback->btnFmPlay_PlayClick(); }
 
 void TfrmMain::NcloseClick() { close(); }
 

@@ -13,9 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/media_controls.h"
 #include "download/download_controller.h"
 #include "lyrics/lyric_sync.h"
+#include "page/channel_list.h"
 #include "page/handler_gate.h"
+#include "page/now_playing.h"
+#include "page/playback_controls.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
@@ -29,6 +33,7 @@ namespace platform { class Registry; }
 namespace page { class PageHost; }
 namespace scene { class SceneView; }
 namespace station { class Station; }
+namespace platform { class MprisService; }
 
 namespace app {
 
@@ -73,6 +78,8 @@ protected:
 private:
     void buildTrayMenu();
     void bindFormHandlers();
+    // Media keys and the desktop's player widgets act through the same handlers as the buttons.
+    void connectMediaControls();
     void navigateToService();
     bool startedBySession() const;
     // Without a notification area a hidden window could never come back, so it minimises instead.
@@ -85,6 +92,9 @@ private:
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
+    std::unique_ptr<page::PlaybackControls> m_playback;
+    std::unique_ptr<page::ChannelList> m_channels;
+    std::unique_ptr<page::NowPlaying> m_nowPlaying;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;
@@ -94,6 +104,8 @@ private:
     std::unique_ptr<settings::SettingsPanel> m_settings;
     std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<station::Station> m_station;
+    std::unique_ptr<MediaControls> m_mediaControls;
+    platform::MprisService* m_mpris = nullptr;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;
     bool m_closing = false;

@@ -17,12 +17,14 @@ void startDetached(std::unique_ptr<Report> report)
 {
     ++g_liveReports;
     try {
-        std::thread([owned = std::move(report)] {
+        std::thread([owned = std::move(report)]() mutable {
             try {
                 owned->Execute();
             } catch (...) {
                 // A report never lets an error out of its thread.
             }
+            // Released before it counts as ended, so a waiter never outlives what the report holds.
+            owned.reset();
             --g_liveReports;
         }).detach();
     } catch (...) {

@@ -47,3 +47,40 @@ TEST(MainScene, SkinStepFillsTheGlyphsAndAMissingFolderChangesNothing)
     EXPECT_EQ(f.btnFmListTop_Close->glyph().size().width(), 32);
     EXPECT_EQ(f.imgAlbum->picture().size().width(), 240);
 }
+
+// A press where no visible, enabled, hit-testable element lies moves the window: the panels' ground,
+// the lyric lines, an empty channel list and the settings' top bar and tab column do; the song title,
+// the cover and the settings pages do not.
+TEST(MainScene, WhereAPressMovesTheWindow)
+{
+    auto main = loadMainScene();
+    MainForm& f = main->form;
+    const scene::Element& root = *main->scene.root();
+    auto showOnly = [&](scene::Rectangle* panel) {
+        for (scene::Rectangle* p : {f.pnlMain, f.pnFmPlay, f.pnSet, f.pnFmList})
+            p->setVisible(p == panel);
+    };
+    struct Case {
+        scene::Rectangle* panel;
+        QPointF point;  // window coordinates
+        bool moves;
+        const char* what;
+    };
+    const Case cases[] = {
+        {f.pnlMain, {40, 450}, true, "loading panel ground"},
+        {f.pnFmPlay, {600, 300}, true, "a lyric line"},
+        {f.pnFmPlay, {40, 120}, true, "player ground"},
+        {f.pnFmPlay, {500, 126}, false, "song title"},
+        {f.pnFmPlay, {250, 200}, false, "cover"},
+        {f.pnFmList, {400, 300}, true, "empty channel list"},
+        {f.pnSet, {400, 40}, true, "settings top bar"},
+        {f.pnSet, {100, 300}, true, "settings tab column"},
+        {f.pnSet, {600, 450}, false, "settings page"},
+        {f.pnSet, {100, 190}, false, "a settings tab label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showOnly(c.panel);
+        EXPECT_EQ(main->scene.hitTest(root, c.point) == nullptr, c.moves);
+    }
+}

@@ -1,0 +1,42 @@
+#include "app/media_controls.h"
+
+#include "page/playback_controls.h"
+#include "scene/main/main_form.h"
+
+namespace app {
+
+MediaControls::MediaControls(mainwindow::MainForm& form, page::PlaybackControls& playback,
+                             std::function<void(std::function<void()>)> run, std::function<void()> show,
+                             std::function<void()> close)
+    : f(form), m_playback(playback), m_run(std::move(run)), m_show(std::move(show)), m_close(std::move(close))
+{
+}
+
+int MediaControls::playState() const { return m_playback.PlayState; }
+
+void MediaControls::playPause()
+{
+    m_run([this] { m_playback.btnFmPlay_PlayClick(); });
+}
+
+void MediaControls::next()
+{
+    m_run([this] { m_playback.btnFmPlay_NextClick(); });
+}
+
+bool MediaControls::canGoPrevious() const
+{
+    // The thumbnail replays once a skip or a channel change has armed it, until it was used.
+    return f.imgLastAlbum->hitTest() && f.imgLastAlbum->cursor() == scene::CursorShape::Hand;
+}
+
+void MediaControls::previous()
+{
+    m_run([this] { m_playback.imgLastAlbumClick(); });
+}
+
+void MediaControls::raise() { m_run(m_show); }
+
+void MediaControls::quit() { m_run(m_close); }
+
+}  // namespace app
