@@ -3,7 +3,8 @@
 # in a virtual X screen (Xvfb), so xdotool can move its pointer and ImageMagick can grab the screen.
 # Shows the popup probe (the player panel with its hover popups bound), hovers the volume button,
 # hovers the share button, drags the window by its background, clicks the feedback button, and
-# last starts Lumbra5 itself.
+# last starts Lumbra5 itself and hovers its volume button. weston's on-screen keyboard pops up over
+# text boxes; it is the compositor's, not ours.
 #   scripts/wayland-check.sh [build folder] [output folder]
 #   scripts/wayland-check.sh --hidpi [build folder] [output folder]
 # With --hidpi it takes the player panel instead at 150 % and 200 % on X11 (QT_SCALE_FACTOR) and
@@ -149,9 +150,17 @@ unset 'pids[-1]'
 sleep 1
 
 if [ -x "$program" ]; then
+    shot 0-desktop-again >/dev/null
     "${wayland_env[@]}" "$program" >"$tmp/program.out" 2>&1 &
     pids+=($!)
-    sleep 15
+    sleep 20
     shot 8-lumbra5
+    # The program's own volume popup, once the player shows (same form, same places).
+    read -r wx wy < <(changed_at "$out/0-desktop-again.png" "$out/8-lumbra5.png")
+    echo "Lumbra5 at $wx,$wy; its volume popup belongs $(expect vgpPopvolume)"
+    read -r x y < <(element btnFmPlay_Volume)
+    pointer mousemove "$x" "$y"
+    sleep 1.5
+    shot 9-lumbra5-volume-popup
 fi
 echo "screenshots in $out"
