@@ -21,6 +21,27 @@ QString cssColor(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// Wayland compositors place top-level windows themselves and give focus only on a click; a window
+// opens where the program asks only as a popup surface, placed relative to its parent window.
+bool placesTopLevels()
+{
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+// A popup that takes typing (one that stays open holds the editors) must be able to hold the
+// keyboard, which on Wayland only a top-level window can; the others open as popup surfaces there.
+bool opensAsPopupSurface(const Popup& popup)
+{
+    return !placesTopLevels() && !popup.staysOpen();
+}
+
+Qt::WindowFlags popupWindowFlags(const Popup& popup)
+{
+    if (opensAsPopupSurface(popup))
+        return Qt::ToolTip | Qt::FramelessWindowHint;
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
 } // namespace
 
 SceneView::SceneView(Scene& scene, QWidget* parent) : QWidget(parent), m_scene(scene)
@@ -29,14 +50,19 @@ SceneView::SceneView(Scene& scene, QWidget* parent) : QWidget(parent), m_scene(s
     init();
 }
 
-SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* hostWindow)
+    : QWidget(hostWindow, hostWindow ? Qt::WindowFlags() : popupWindowFlags(popup)),
       m_scene(scene), m_popup(&popup), m_owner(&owner)
 {
+    if (hostWindow) {
+        init();
+        return;
+    }
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     init();
-    // Keep the popup above its main window and let the window manager group them.
+    // Keep the popup above its main window and let the window manager group them; on Wayland a
+    // popup surface needs its parent window to be placed at all.
     winId();
     if (QWindow* w = windowHandle(); w && owner.window()->windowHandle())
         w->setTransientParent(owner.window()->windowHandle());
@@ -118,6 +144,8 @@ QPointF SceneView::localPoint(const Element& e, QPointF viewPos) const
 
 void SceneView::mousePressEvent(QMouseEvent* event)
 {
+    if (!m_popup && !placesTopLevels())
+        closePopupsWithoutFocus();
     const Element* root = renderRoot();
     Element* hit = root ? m_scene.hitTest(*root, event->position()) : nullptr;
     if (!hit) {
@@ -225,10 +253,6 @@ QRectF SceneView::globalRectOf(const Element& element) const
 
 void SceneView::showPopup(Popup& popup)
 {
-    auto& slot = m_popupWindows[&popup];
-    if (!slot)
-        slot = new SceneView(m_scene, popup, *this);
-    SceneView* w = slot.data();
     const Element* target = popup.placementTarget();
     const QRectF t = target ? globalRectOf(*target) : QRectF(mapToGlobal(QPointF()), QSizeF());
     QPointF at;
@@ -239,9 +263,23 @@ void SceneView::showPopup(Popup& popup)
     case Placement::Center: at = QPointF(t.center().x() - popup.width() / 2, t.bottom()); break;
     }
     at.rx() += popup.horizontalOffset();
-    w->setGeometry(QRect(at.toPoint(), QSize(int(popup.width()), int(popup.height()))));
+    const QRect place(at.toPoint(), QSize(int(popup.width()), int(popup.height())));
+
+    auto& slot = m_popupWindows[&popup];
+    if (!slot) {
+        // Where the compositor would put a window that takes typing anywhere it likes, such a
+        // popup that lies within the main window is drawn in the main window itself.
+        QWidget* main = window();
+        const QRect inMain(main->mapFromGlobal(place.topLeft()), place.size());
+        const bool hosted = !placesTopLevels() && !opensAsPopupSurface(popup) && main->rect().contains(inMain);
+        slot = new SceneView(m_scene, popup, *this, hosted ? main : nullptr);
+    }
+    SceneView* w = slot.data();
+    w->setGeometry(w->isWindow() ? place : QRect(w->parentWidget()->mapFromGlobal(place.topLeft()), place.size()));
     w->show();
-    if (!popup.staysOpen()) {
+    if (!w->isWindow()) {
+        w->raise();
+    } else if (!popup.staysOpen() && !opensAsPopupSurface(popup)) {
         w->raise();
         w->activateWindow();
     }
@@ -269,6 +307,19 @@ void SceneView::hidePopup(Popup& popup)
     m_popupWindows.erase(it);
     if (m_scene.hovered() && m_scene.renderRootOf(*m_scene.hovered()) == &popup)
         m_scene.setHovered(nullptr);
+}
+
+void SceneView::closePopupsWithoutFocus()
+{
+    // A click in the main window closes the popups that never took the focus, as focus moving to
+    // the main window closes them where they can take it. Closing may open or close others: copy.
+    std::vector<Popup*> open;
+    for (auto& [popup, window] : m_popupWindows)
+        if (window && opensAsPopupSurface(*popup))
+            open.push_back(const_cast<Popup*>(popup));
+    for (Popup* popup : open)
+        if (popup->isOpen())
+            popup->close();
 }
 
 bool SceneView::isOwnPopupWindow(const QWidget* w) const

@@ -38,8 +38,8 @@ public:
     void hidePopup(Popup& popup) override;
 
 protected:
-    // A view of one popup's subtree, in the popup's own window.
-    SceneView(Scene& scene, Popup& popup, SceneView& owner);
+    // A view of one popup's subtree, in the popup's own window, or drawn inside `hostWindow`.
+    SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* hostWindow = nullptr);
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,6 +59,7 @@ private:
     QWidget* makeEditor(EditBase& edit);
     bool isOwnPopupWindow(const QWidget* w) const;
     void checkPopupActivation(bool confirmNoFocus = false);
+    void closePopupsWithoutFocus();
     QRectF globalRectOf(const Element& element) const;
     QPointF localPoint(const Element& e, QPointF viewPos) const;
 

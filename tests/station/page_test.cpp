@@ -79,9 +79,12 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     ASSERT_TRUE(page.waitForTitle(QStringLiteral("Copper Sky"))) << page.view().title().toStdString();
     // Before the page names itself the engine shows its address; then the idle title, then the song.
     const QStringList named = page.titles.filter(QRegularExpression(QStringLiteral("^(?!(http://)?127\\.0\\.0\\.1)")));
-    ASSERT_GE(named.size(), 2);
-    EXPECT_EQ(named.at(0), kIdleTitle);
-    EXPECT_EQ(named.at(1), QStringLiteral("Copper Sky"));
+    // The engine may fold quick title changes into one, so the idle title is not always seen; any
+    // title before the song's is the idle one.
+    ASSERT_FALSE(named.isEmpty());
+    EXPECT_EQ(named.last(), QStringLiteral("Copper Sky"));
+    for (qsizetype i = 0; i + 1 < named.size(); ++i)
+        EXPECT_EQ(named.at(i), kIdleTitle);
 
     EXPECT_EQ(page.text("playerpanel-songname-wrapper"), QStringLiteral("Copper Sky"));
     EXPECT_EQ(page.text("playerpanel-artistname-wrapper"), QStringLiteral("Lumbra Singers"));
