@@ -102,6 +102,7 @@ StyleRecord checkBox1()
     c.markChecked = argb(0xFFF5AB28); // check mark shown
     c.captionInset = {1, 2, 1, 0};
     s.check = c;
+    s.textColor = argb(0xFF1F1F1F); // caption beside the box, on the white settings panel
     s.transitions.push_back({.what = Animated::CheckColor, .when = Trigger::Checked,
                              .fromColor = c.markUnchecked, .toColor = c.markChecked,
                              .forwardSeconds = 0.1, .backSeconds = 0.0001});
