@@ -82,7 +82,7 @@ measure() {
     if [ $((now - t0)) -gt 60000 ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
     sleep 0.02
   done
-  sleep "$(awk -v t0="$t0" -v now="$(now_ms)" -v s="$settle" 'BEGIN { d = (t0 + s * 1000 - now) / 1000; print d > 0 ? d : 0 }')"
+  sleep "$(awk -v t0="$t0" -v now="$(now_ms)" -v s="$settle" 'BEGIN { d = (t0 + s * 1000 - now) / 1000; print (d > 0 ? d : 0) }')"
   local pss threads c0 c1 s0 s1
   pss=$(tree_pss_kib "$pid")
   threads=$(tree_threads "$pid" | cut -d' ' -f1)
@@ -122,7 +122,7 @@ for round in $(seq $((warmup + rounds))); do
   if [ "$round" -le "$warmup" ]; then kind=warmup; label="${round}w"; fi
   for program in lumbra bare; do
     if [ "$program" = lumbra ]; then
-      line=$(measure "lumbra.$round" "$lumbra")
+      line=$(LUMBRA_SERVICE_URL=$url LUMBRA_BENCH_MARKERS=1 measure "lumbra.$round" "$lumbra")
     else
       line=$(measure "bare.$round" "$bare" "$url")
     fi
@@ -138,7 +138,8 @@ ratio() {
   local column=$1
   awk -v c="$column" '
     $2 == "lumbra" { a[$1] = $(c + 2) } $2 == "bare" { b[$1] = $(c + 2) }
-    END { for (r in a) if ((r in b) && b[r] > 0 && a[r] != "n/a") print a[r] / b[r] }' "$results" | median
+    END { for (r in a) if ((r in b) && b[r] > 0 && a[r] != "n/a") print a[r] / b[r] }' "$results" | median |
+    awk '{ print ($1 == "n/a" ? $1 : sprintf("%.3f", $1)) }'
 }
 column_median() { awk -v p="$1" -v c="$2" '$2 == p && $(c + 2) != "n/a" { print $(c + 2) }' "$results" | median; }
 titleMedian=$(awk '$2 == "lumbra" { for (i = 8; i <= NF; i++) print $i }' "$results" | median)

@@ -99,6 +99,7 @@ int main(int argc, char* argv[])
         if (index >= covers.size()) {
             res.status = 404;
         } else {
+            res.status = 200;
             res.set_content(covers[index], "image/png");
         }
         const bool plain = req.get_header_value("Accept") == "text/html, */*";
