@@ -65,7 +65,7 @@ for _ in $(seq 200); do
 done
 [ -n "$url" ] || { echo "the station did not start (see $out/station.err)" >&2; exit 1; }
 
-# One run of one program: prints "load_ms pss_kib cpu_ms songs tree_threads title_ms...".
+# One run of one program: prints "load_ms pss_kib anon_kib cpu_ms songs tree_threads title_ms...".
 measure() {
   local label=$1
   shift
@@ -113,7 +113,7 @@ measure() {
 echo "Lumbra5: $lumbra" | tee "$out/results.txt"
 echo "station: $url (relay log $relayLog)" | tee -a "$out/results.txt"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores" | tee -a "$out/results.txt"
-printf '%-7s %-8s %9s %9s %8s %6s %8s %s\n' round program load_ms pss_mib cpu_ms songs threads title_ms | tee -a "$out/results.txt"
+printf '%-7s %-8s %9s %9s %9s %8s %6s %8s %s\n' round program load_ms pss_mib anon_mib cpu_ms songs threads title_ms | tee -a "$out/results.txt"
 results=$out/runs.txt
 : >"$results"
 for round in $(seq $((warmup + rounds))); do
@@ -127,8 +127,9 @@ for round in $(seq $((warmup + rounds))); do
       line=$(measure "bare.$round" "$bare" "$url")
     fi
     set -- $line
-    printf '%-7s %-8s %9s %9.1f %8s %6s %8s %s\n' "$label" "$program" \
-      "$1" "$(awk -v k="$2" 'BEGIN { print k / 1024 }')" "$3" "$4" "$5" "${*:6}" | tee -a "$out/results.txt"
+    printf '%-7s %-8s %9s %9.1f %9.1f %8s %6s %8s %s\n' "$label" "$program" "$1" \
+      "$(awk -v k="$2" 'BEGIN { print k / 1024 }')" "$(awk -v k="$3" 'BEGIN { print k / 1024 }')" \
+      "$4" "$5" "$6" "${*:7}" | tee -a "$out/results.txt"
     [ "$kind" = measured ] && echo "$round $program $line" >>"$results"
   done
 done
@@ -142,19 +143,21 @@ ratio() {
     awk '{ print ($1 == "n/a" ? $1 : sprintf("%.3f", $1)) }'
 }
 column_median() { awk -v p="$1" -v c="$2" '$2 == p && $(c + 2) != "n/a" { print $(c + 2) }' "$results" | median; }
-titleMedian=$(awk '$2 == "lumbra" { for (i = 8; i <= NF; i++) print $i }' "$results" | median)
+titleMedian=$(awk '$2 == "lumbra" { for (i = 9; i <= NF; i++) print $i }' "$results" | median)
 verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (r == "n/a") print "no figure"; else print (r <= g ? "met" : "NOT met") }'; }
 
 load=$(ratio 1)
 memory=$(ratio 2)
-cpu=$(ratio 3)
+anon=$(ratio 3)
+cpu=$(ratio 4)
 {
   echo
   echo "medians over $rounds rounds (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
   printf '  %-22s %10s %10s %8s %6s  %s\n' figure Lumbra5 bare ratio goal verdict
   printf '  %-22s %10s %10s %8s %6s  %s\n' "load to page (ms)" "$(column_median lumbra 1)" "$(column_median bare 1)" "$load" 1.2 "$(verdict "$load" 1.2)"
   printf '  %-22s %10s %10s %8s %6s  %s\n' "PSS after ${settle}s (KiB)" "$(column_median lumbra 2)" "$(column_median bare 2)" "$memory" 1.15 "$(verdict "$memory" 1.15)"
-  printf '  %-22s %10s %10s %8s %6s  %s\n' "CPU over ${play}s (ms)" "$(column_median lumbra 3)" "$(column_median bare 3)" "$cpu" 1.3 "$(verdict "$cpu" 1.3)"
+  printf '  %-22s %10s %10s %8s %6s  %s\n' "  of it anonymous (KiB)" "$(column_median lumbra 3)" "$(column_median bare 3)" "$anon" - -
+  printf '  %-22s %10s %10s %8s %6s  %s\n' "CPU over ${play}s (ms)" "$(column_median lumbra 4)" "$(column_median bare 4)" "$cpu" 1.3 "$(verdict "$cpu" 1.3)"
   printf '  %-22s %10s %10s %8s %6s  %s\n' "title on screen (ms)" "$titleMedian" - - 1050 "$(verdict "$titleMedian" 1050)"
 } | tee -a "$out/results.txt"
 echo "results in $out"

@@ -23,14 +23,15 @@ tree_pids() {
     }'
 }
 
-# Proportional set size of the tree in KiB: shared pages count once, split among their sharers.
+# Proportional set size of the tree in KiB, "<all> <anonymous>": shared pages count once, split among
+# their sharers. The anonymous part (heaps, stacks, shared memory) is what the programs made themselves;
+# the rest is mapped files, whose share moves with how many other processes on the machine map the same
+# libraries, so only the anonymous part tells growth apart from a neighbour starting a browser.
 tree_pss_kib() {
-  local total=0 pid value
-  for pid in $(tree_pids "$1"); do
-    value=$(awk '/^Pss:/ { print $2; exit }' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    total=$((total + ${value:-0}))
-  done
-  echo "$total"
+  local pid
+  for pid in $(tree_pids "$1"); do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done | awk '
+    $1 == "Pss:" { all += $2 } $1 == "Pss_Anon:" || $1 == "Pss_Shmem:" { anon += $2 }
+    END { print all + 0, anon + 0 }'
 }
 
 # CPU time of the tree in clock ticks: user + system of every live process, plus what its reaped
