@@ -84,7 +84,7 @@ measure() {
   done
   sleep "$(awk -v t0="$t0" -v now="$(now_ms)" -v s="$settle" 'BEGIN { d = (t0 + s * 1000 - now) / 1000; print (d > 0 ? d : 0) }')"
   local pss threads c0 c1 s0 s1
-  pss=$(tree_pss_kib "$pid")
+  pss=$(tree_pss_kib "$pid" | cut -d" " -f1,2)
   threads=$(tree_threads "$pid" | cut -d' ' -f1)
   c0=$(tree_cpu_ticks "$pid")
   s0=$(now_ms)

@@ -23,15 +23,21 @@ tree_pids() {
     }'
 }
 
-# Proportional set size of the tree in KiB, "<all> <anonymous>": shared pages count once, split among
-# their sharers. The anonymous part (heaps, stacks, shared memory) is what the programs made themselves;
-# the rest is mapped files, whose share moves with how many other processes on the machine map the same
-# libraries, so only the anonymous part tells growth apart from a neighbour starting a browser.
+# Proportional set size in KiB, "<tree, all> <tree, anonymous> <root alone, anonymous>": shared pages
+# count once, split among their sharers. The anonymous part (heaps, stacks, shared memory) is what the
+# programs made themselves; the rest is mapped files, whose share moves with how many other processes
+# on the machine map the same libraries, so only the anonymous part tells growth apart from a neighbour
+# starting a browser. The root alone is the program's own process, without the page's renderer.
 tree_pss_kib() {
   local pid
-  for pid in $(tree_pids "$1"); do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done | awk '
-    $1 == "Pss:" { all += $2 } $1 == "Pss_Anon:" || $1 == "Pss_Shmem:" { anon += $2 }
-    END { print all + 0, anon + 0 }'
+  for pid in $(tree_pids "$1"); do
+    echo "process $pid"
+    cat "/proc/$pid/smaps_rollup" 2>/dev/null
+  done | awk -v root="$1" '
+    $1 == "process" { inRoot = ($2 == root) }
+    $1 == "Pss:" { all += $2 }
+    $1 == "Pss_Anon:" || $1 == "Pss_Shmem:" { anon += $2; if (inRoot) rootAnon += $2 }
+    END { print all + 0, anon + 0, rootAnon + 0 }'
 }
 
 # CPU time of the tree in clock ticks: user + system of every live process, plus what its reaped
