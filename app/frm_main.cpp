@@ -10,6 +10,7 @@
 #include "app/service_address.h"
 #include "app/update_agent.h"
 #include "assets/pictures.h"
+#include "settings/save_path.h"
 #include "page/page_host.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
@@ -17,6 +18,7 @@
 #include "report/endpoints.h"
 #include "report/report_threads.h"
 #include "report/share_links.h"
+#include "report/ui/secondary_click.h"
 #include "scene/scene_view.h"
 #include "station/station.h"
 
@@ -27,7 +29,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
       m_registry(registry),
       m_arguments(std::move(arguments)),
       m_main(mainwindow::loadMainScene()),
-      m_transitions(m_main->form)
+      m_transitions(m_main->form),
+      m_feedback(m_main->form),
+      m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
 {
     setWindowTitle(QStringLiteral("Lumbra5"));
     setWindowIcon(lumbra::assets::programIcon());
@@ -38,13 +42,36 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     m_view = new scene::SceneView(m_main->scene, this);
     m_view->setGeometry(rect());
+    // The form has no secondary-click event; the view hands this one button's right click over.
+    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
+                               [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
     m_wbParse = page::PageHost::createHidden(this, &m_gate);
+    m_pageProxy.attach(m_wbParse->webPage());
+    m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
+    buildTrayMenu();
+    const QString programFolder = QString::fromStdString(platform::ProgramFolder());
+    m_playback = std::make_unique<page::PlaybackControls>(m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd,
+                                                          *Nplay, programFolder);
+    m_channels = std::make_unique<page::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
+                                                     [this](std::function<void()> handler) { handle(std::move(handler)); });
+    m_nowPlaying = std::make_unique<page::NowPlaying>(
+        m_main->form, *m_wbParse, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
+        [this] { return m_lyrics->currentLyricIndex; }, nullptr);
+    connect(m_wbParse.get(), &page::PageHost::titleChanged, this,
+            [this](const QString& title) { handle([this, title] { m_nowPlaying->wbParseTitleChange(title); }); });
+    m_download = std::make_unique<download::DownloadController>(m_main->form, *m_wbParse,
+                                                                [] { return settings::savePath; });
+    m_settings = std::make_unique<settings::SettingsPanel>(
+        m_main->form,
+        settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
+                                          QString::fromStdString(platform::ProgramFolder()), platform::ExecutablePath()});
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
+    connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
+    connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
 
     bindFormHandlers();
-    buildTrayMenu();
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -62,12 +89,29 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::bindFormHandlers()
 {
     auto& t = m_transitions;
+    auto& feedback = m_feedback;
+    auto& share = m_share;
+    auto& playback = *m_playback;
     m_handlers = {
+        {QStringLiteral("btnFmPlay_PlayClick"), [&playback] { playback.btnFmPlay_PlayClick(); }},
+        {QStringLiteral("btnFmPlay_NextClick"), [&playback] { playback.btnFmPlay_NextClick(); }},
+        {QStringLiteral("imgLastAlbumClick"), [&playback] { playback.imgLastAlbumClick(); }},
+        {QStringLiteral("btnFmPlay_VolumeClick"), [&playback] { playback.btnFmPlay_VolumeClick(); }},
+        {QStringLiteral("btnFmPlay_VolumeMouseEnter"), [&playback] { playback.btnFmPlay_VolumeMouseEnter(); }},
+        {QStringLiteral("VolumeTrackBarChange"), [&playback] { playback.VolumeTrackBarChange(); }},
+        {QStringLiteral("btnDownloadClick"), [this] { m_download->btnDownloadClick(); }},
+        {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
+        {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
+        {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
+        {QStringLiteral("btn_qqClick"), [&share] { share.btn_qqClick(); }},
+        {QStringLiteral("btn_qzoneClick"), [&share] { share.btn_qzoneClick(); }},
+        {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
+        {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
+        {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
         {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
         {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
-        {QStringLiteral("btnSetClient_EscClick"), [&t] { t.btnSetClient_EscClick(); }},
         {QStringLiteral("lbSetLeft_SkinClick"), [&t] { t.lbSetLeft_SkinClick(); }},
         {QStringLiteral("lbSetLeft_NormalClick"), [&t] { t.lbSetLeft_NormalClick(); }},
         {QStringLiteral("lbSetLeft_NetWorkClick"), [&t] { t.lbSetLeft_NetWorkClick(); }},
@@ -77,6 +121,13 @@ void TfrmMain::bindFormHandlers()
     for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
+    }
+    // The settings panel's handlers take their sender (the clicked swatch); form elements live as
+    // long as the window, so a deferred handler may keep the reference.
+    const scene::HandlerMap settingsHandlers = m_settings->handlers();
+    for (auto it = settingsHandlers.cbegin(); it != settingsHandlers.cend(); ++it) {
+        scene::Handler handler = it.value();
+        map.insert(it.key(), [this, handler](scene::Element& sender) { handle([handler, &sender] { handler(sender); }); });
     }
     m_unboundHandlers = scene::bindHandlers(*m_main->scene.root(), m_main->handlers, map);
 }
@@ -130,8 +181,10 @@ void TfrmMain::msgCreate()
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();
-    mainwindow::loadSkin(m_main->form, QString::fromStdString(platform::ProgramFolder()));
+    m_settings->InitSet();
+    m_lyrics->createLyricLines();
     report::TSendTJMessage::Create();
+    m_playback->createVolumeControl();
     Nplay->setChecked(true);
 }
 
@@ -152,9 +205,9 @@ void TfrmMain::TrayIcon1DblClick()
     activateWindow();
 }
 
-void TfrmMain::NnextClick() {}
+void TfrmMain::NnextClick() { m_playback->btnFmPlay_NextClick(); }
 
-void TfrmMain::NplayClick() {}
+void TfrmMain::NplayClick() { m_playback->btnFmPlay_PlayClick(); }
 
 void TfrmMain::NcloseClick() { close(); }
 
@@ -164,7 +217,10 @@ void TfrmMain::NaboutClick()
     platform::ShellOpen(report::webAddressToOpen(report::webSiteAddress()));
 }
 
-void TfrmMain::FormClose() {}
+void TfrmMain::FormClose()
+{
+    m_lyrics->releaseLyricLines();
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {

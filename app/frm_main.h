@@ -13,7 +13,18 @@
 #include <functional>
 #include <memory>
 
+#include "download/download_controller.h"
+#include "lyrics/lyric_sync.h"
+#include "page/channel_list.h"
 #include "page/handler_gate.h"
+#include "page/now_playing.h"
+#include "page/playback_controls.h"
+#include "platform/desktop.h"
+#include "settings/page_proxy.h"
+#include "settings/password_vault.h"
+#include "settings/settings_panel.h"
+#include "report/ui/feedback_form.h"
+#include "report/ui/share_buttons.h"
 #include "scene/main/main_scene.h"
 #include "scene/main/panel_transitions.h"
 
@@ -76,7 +87,18 @@ private:
     std::unique_ptr<mainwindow::MainScene> m_main;
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
+    std::unique_ptr<lyrics::LyricSync> m_lyrics;
+    std::unique_ptr<page::PlaybackControls> m_playback;
+    std::unique_ptr<page::ChannelList> m_channels;
+    std::unique_ptr<page::NowPlaying> m_nowPlaying;
     mainwindow::PanelTransitions m_transitions;
+    report::FeedbackForm m_feedback;
+    report::ShareButtons m_share;
+    settings::PasswordVault m_vault;
+    settings::PageProxy m_pageProxy;
+    platform::DialogFolderChooser m_folders{this};
+    std::unique_ptr<settings::SettingsPanel> m_settings;
+    std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<station::Station> m_station;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;

@@ -1,6 +1,5 @@
 // Program body of Lumbra5: the emulation value, the single-instance check, the main window and its loop.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "app/browser_emulation.h"
 #include "app/frm_main.h"
 #include "app/last_chance.h"
+#include "platform/mpris/cli_options.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -20,6 +20,15 @@ constexpr std::string_view kInstanceMutexName = "www.lumbra.invalid-8AEEC543-1CD
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer before anything else: no settings are touched, no window opens.
+    QStringList options;
+    for (int i = 1; i < argc; ++i)
+        options << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer = platform::commandLineAnswer(options)) {
+        std::fputs(answer->first.toUtf8().constData(), stdout);
+        return answer->second;
+    }
+
     auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
     try {
         app::writeBrowserEmulationValue(*registry, argc > 0 ? argv[0] : "Lumbra5");

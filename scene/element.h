@@ -181,6 +181,8 @@ protected:
     virtual void attachedToScene() {}
     virtual void geometryChanged() {}
     void relayoutParent();
+    // Sets a child's geometry from this element's layout without laying this element out again.
+    static void placeChild(Element& child, float x, float y, float w, float h) { child.setGeometryInternal(x, y, w, h); }
 
 private:
     friend class Scene;

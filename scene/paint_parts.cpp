@@ -202,7 +202,7 @@ void paintRectangle(const PaintContext& c, const Rectangle& e)
         if (e.fillWrap() == PictureWrap::Stretch)
             paintPicture(c, e.fillPicture(), r, false);
         else
-            p.drawTiledPixmap(r, e.fillPicture().pixmap());
+            p.drawTiledPixmap(r, e.fillPicture().tile(c.dpr * std::sqrt(std::abs(p.worldTransform().determinant()))));
     }
     if (e.outline() && e.outline()->alpha() > 0) {
         p.setBrush(Qt::NoBrush);

@@ -56,4 +56,19 @@ const QPixmap& Picture::scaled(QSize devicePixels) const
     return m_cache->scaled;
 }
 
+const QPixmap& Picture::tile(qreal scale) const
+{
+    if (scale == 1.0 || m_image.isNull())
+        return pixmap();
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    if (m_cache->tileScale != scale) {
+        const QSize device = (QSizeF(m_image.size()) * scale).toSize();
+        m_cache->tile = QPixmap::fromImage(m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_cache->tile.setDevicePixelRatio(scale);
+        m_cache->tileScale = scale;
+    }
+    return m_cache->tile;
+}
+
 } // namespace scene

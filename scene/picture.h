@@ -35,11 +35,15 @@ public:
     const QPixmap& pixmap() const;
     // The picture smoothly scaled to exactly `devicePixels`; computed once per size.
     const QPixmap& scaled(QSize devicePixels) const;
+    // The picture as a tile for a device of `scale` device pixels per unit (made once per scale).
+    const QPixmap& tile(qreal scale) const;
 
 private:
     struct Cache {
         QPixmap full;
         QPixmap scaled;
+        QPixmap tile;
+        qreal tileScale = 0;
     };
     QImage m_image;
     mutable std::unique_ptr<Cache> m_cache;

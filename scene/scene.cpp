@@ -94,6 +94,8 @@ void Scene::invalidate(const Element& element)
         if (p->clipsChildren() && !isPopupKind(*p))
             rect &= p->childClipRect().adjusted(-kEffectMargin, -kEffectMargin, kEffectMargin, kEffectMargin);
     }
+    if (!e->visible())
+        return; // a closed popup or a hidden root shows nothing
     if (isPopupKind(*e) && e != &element)
         rect.translate(e->contentShift());
     if (rect.isEmpty())

@@ -56,6 +56,8 @@ void SceneView::init()
 
 SceneView::~SceneView()
 {
+    if (m_detached)
+        return; // cut off its scene when its popup closed; the scene may be gone by now
     m_scene.removeRepaintListener(m_listener);
     if (!m_popup && m_scene.popupHost() == this)
         m_scene.setPopupHost(nullptr);
@@ -66,6 +68,8 @@ SceneView::~SceneView()
 
 const Element* SceneView::renderRoot() const
 {
+    if (m_detached)
+        return nullptr;
     return m_popup ? static_cast<const Element*>(m_popup) : m_scene.root();
 }
 
@@ -191,6 +195,8 @@ void SceneView::keyPressEvent(QKeyEvent* event)
 
 bool SceneView::event(QEvent* event)
 {
+    if (m_detached)
+        return QWidget::event(event);
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Element* root = renderRoot();
@@ -201,8 +207,8 @@ bool SceneView::event(QEvent* event)
             QToolTip::hideText();
         return true;
     }
-    if (m_popup && event->type() == QEvent::WindowDeactivate && m_owner)
-        QTimer::singleShot(0, m_owner, [owner = QPointer<SceneView>(m_owner)] {
+    if (m_popup && !m_detached && event->type() == QEvent::WindowDeactivate && m_owner)
+        QTimer::singleShot(0, m_owner.data(), [owner = m_owner] {
             if (owner)
                 owner->checkPopupActivation();
         });
@@ -247,9 +253,18 @@ void SceneView::hidePopup(Popup& popup)
     auto it = m_popupWindows.find(&popup);
     if (it == m_popupWindows.end())
         return;
-    if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
+    if (SceneView* w = it->second.data()) {
+        // The window may be handling the event that closed it: cut it off the scene now and
+        // release it later.
+        w->hide();
+        w->m_scene.removeRepaintListener(w->m_listener);
+        w->m_listener = 0;
+        w->m_detached = true;
+        for (auto& [edit, editor] : w->m_editors)
+            if (editor)
+                editor->hide();
+        w->m_editors.clear();
+        w->deleteLater();
     }
     m_popupWindows.erase(it);
     if (m_scene.hovered() && m_scene.renderRootOf(*m_scene.hovered()) == &popup)
@@ -264,9 +279,14 @@ bool SceneView::isOwnPopupWindow(const QWidget* w) const
     return false;
 }
 
-void SceneView::checkPopupActivation()
+void SceneView::checkPopupActivation(bool confirmNoFocus)
 {
     QWindow* active = QGuiApplication::focusWindow();
+    if (!active && !confirmNoFocus) {
+        // Activation passes through "no window" between two of ours; look again shortly.
+        QTimer::singleShot(100, this, [this] { checkPopupActivation(true); });
+        return;
+    }
     // Closing may run handlers that open or close other popups; work on a copy.
     std::vector<std::pair<Popup*, QPointer<SceneView>>> open;
     for (auto& [popup, window] : m_popupWindows)
@@ -279,7 +299,7 @@ void SceneView::checkPopupActivation()
         bool toOtherPopup = false;
         for (auto& [other, otherWindow] : open)
             toOtherPopup = toOtherPopup || (otherWindow && active && otherWindow->windowHandle() == active);
-        if (!toOtherPopup && (active || !window->isActiveWindow()))
+        if (!toOtherPopup)
             popup->close();
     }
 }
@@ -337,6 +357,8 @@ QWidget* SceneView::makeEditor(EditBase& edit)
 
 void SceneView::syncEditors()
 {
+    if (m_detached)
+        return;
     const Element* root = renderRoot();
     std::vector<EditBase*> edits;
     if (root)

@@ -58,18 +58,19 @@ private:
     void collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const;
     QWidget* makeEditor(EditBase& edit);
     bool isOwnPopupWindow(const QWidget* w) const;
-    void checkPopupActivation();
+    void checkPopupActivation(bool confirmNoFocus = false);
     QRectF globalRectOf(const Element& element) const;
     QPointF localPoint(const Element& e, QPointF viewPos) const;
 
     Scene& m_scene;
     Popup* m_popup = nullptr; // set for popup windows
-    SceneView* m_owner = nullptr; // the main view of a popup window
+    QPointer<SceneView> m_owner; // the main view of a popup window
     std::unique_ptr<Renderer> m_renderer;
     int m_listener = 0;
     int m_paintCount = 0;
     bool m_syncPending = false;
     bool m_moving = false;
+    bool m_detached = false;
     QPoint m_moveStartGlobal;
     QPoint m_moveStartWindow;
     std::map<const EditBase*, QPointer<QWidget>> m_editors;

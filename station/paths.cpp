@@ -55,6 +55,9 @@ fs::path defaultMusicDir()
 
 fs::path defaultDemoDir()
 {
+    // Programs that do not live beside the demo set (tests) name it.
+    if (const std::string dir = env("LUMBRA_DEMO_DIR"); !dir.empty())
+        return dir;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : exe.parent_path() / "station-demo";

@@ -33,7 +33,7 @@ private:
 
 // LUMBRA_MUSIC_DIR, else the XDG music folder (empty when it is the home folder itself).
 std::filesystem::path defaultMusicDir();
-// "station-demo" in the folder of the running program.
+// LUMBRA_DEMO_DIR, else "station-demo" in the folder of the running program.
 std::filesystem::path defaultDemoDir();
 
 }  // namespace station

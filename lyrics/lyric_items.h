@@ -1,0 +1,42 @@
+// The lines of the lyric list box: how one is made, and the three looks a line goes through.
+#pragma once
+
+#include <QRgb>
+#include <QString>
+
+namespace scene {
+class ListBox;
+class ListItem;
+class TextElement;
+}
+
+namespace lyrics {
+
+inline constexpr float kLineHeight = 20;
+inline constexpr QStringView kLineBinding = u"lyric";
+
+struct LineLook {
+    float fontSize;
+    bool bold;
+    QRgb color;
+};
+
+// The line the page is singing.
+inline constexpr LineLook kCurrentLook{14, true, 0xFFFFFFFF};
+// Lines already sung.
+inline constexpr LineLook kPassedLook{12, false, 0xFFDDDEDE};
+
+// Appends a hidden 20 px item holding one near-aligned label that fills it and shows `text`.
+scene::ListItem& appendLine(scene::ListBox& box, const QString& text);
+
+// The label of a line, or nullptr when the item holds none.
+scene::TextElement* lineLabel(scene::ListItem& item);
+
+// Gives the label a look and shows `text` in it, cut with an ellipsis where the look's font makes it
+// wider than the label (a lyric line keeps to one row of the box).
+void applyLook(scene::TextElement& label, const LineLook& look, const QString& text);
+
+// Shows `text` in the label's current font, cut with an ellipsis when it is too wide.
+void fitText(scene::TextElement& label, const QString& text);
+
+}  // namespace lyrics

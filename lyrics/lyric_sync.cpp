@@ -1,0 +1,204 @@
+#include "lyric_sync.h"
+
+#include "lyric_items.h"
+#include "page/page_host.h"
+#include "scene/kinds.h"
+#include "scene/main/main_form.h"
+#include "scene/scene.h"
+
+#include <QScopedValueRollback>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace lyrics {
+
+namespace {
+
+const QString kLyricContainer = u"playerpanel-lyrics"_s;
+const QString kTimeElement = u"playerpanel-timeinfo"_s;
+constexpr QPointF kBoxHome{418, 182};
+constexpr int kLinesAhead = 4;        // the current line and the three after it
+constexpr int kLinesKeptAbove = 3;    // lines above the current one that stay lit
+constexpr double kFadeInSeconds = 0.4;
+constexpr double kFadeOutSeconds = 0.2;
+constexpr double kScrollSeconds = 0.4;
+
+std::vector<scene::ListItem*> itemsOf(const scene::ListBox& box)
+{
+    std::vector<scene::ListItem*> items;
+    items.reserve(std::size_t(box.childCount()));
+    for (int i = 0; i < box.childCount(); ++i)
+        if (box.child(i)->kind() == scene::Kind::ListItem)
+            items.push_back(static_cast<scene::ListItem*>(box.child(i)));
+    return items;
+}
+
+}  // namespace
+
+LyricSync::LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse) : m_form(form), m_wbParse(wbParse) {}
+
+void LyricSync::createLyricLines()
+{
+    lyricLines.emplace();
+}
+
+void LyricSync::releaseLyricLines()
+{
+    lyricLines.reset();
+}
+
+void LyricSync::tmrLrcStartTimer()
+{
+    // A tick can only come in while another waits on the page if the caller bypasses the handler
+    // gate; it has nothing to add then.
+    if (!lyricLines || m_inTick)
+        return;
+    const QScopedValueRollback inTick(m_inTick, true);
+
+    lyricLines->clear();
+    // The lines and the time in one round trip; each result is what its own query would give.
+    const page::Read timeRead(kTimeElement);
+    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(kLyricContainer, {&timeRead, 1});
+    if (!lyricLines)
+        return;  // closed while the page answered
+    const std::int32_t idx = takeLyrics(snapshot);
+
+    if (m_form.txtSongTitle->text() != lastLyricSong)
+        rebuild();
+    follow(idx);
+
+    if (snapshot.extra.empty())
+        throw page::PageError("the page did not read the remaining time");
+    m_form.txtRemainTime->setText(snapshot.extra.front().get());
+}
+
+std::int32_t LyricSync::getLyrics()
+{
+    if (!lyricLines)
+        throw std::logic_error("the lyric line list does not exist");
+    lyricLines->clear();
+    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(kLyricContainer);
+    return takeLyrics(snapshot);
+}
+
+std::int32_t LyricSync::takeLyrics(const page::LyricSnapshot& snapshot)
+{
+    if (!lyricLines)
+        throw std::logic_error("the lyric line list was released");
+    const std::vector<page::LyricLine>& lines = snapshot.get();
+    std::int32_t result = 0;
+    lyricLines->reserve(qsizetype(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lyricLines->append(lines[i].text);
+        if (lines[i].className == u"current")
+            result = std::int32_t(i);
+    }
+    return result;
+}
+
+void LyricSync::loadLyrics(const QString& line)
+{
+    appendLine(*m_form.lyricsbox, line);
+    m_boxTexts.push_back(line);
+}
+
+void LyricSync::rebuild()
+{
+    scene::ListBox& box = *m_form.lyricsbox;
+    // A scroll still running would carry the new song's box away from its place.
+    if (m_scroll != 0 && box.scene())
+        box.scene()->animator().stop(m_scroll, false);
+    m_scroll = 0;
+    box.clear();
+    m_boxTexts.clear();
+    for (const QString& line : *lyricLines)
+        loadLyrics(line);
+    lastLyricSong = m_form.txtSongTitle->text();
+    box.setPosition(kBoxHome);
+    currentLyricIndex = 0;
+}
+
+void LyricSync::follow(std::int32_t idx)
+{
+    const std::vector<scene::ListItem*> items = itemsOf(*m_form.lyricsbox);
+    if (idx < 0 || std::size_t(idx) >= items.size())
+        return;
+    fadeInAhead(items, idx);
+    if (idx > currentLyricIndex) {
+        fadeOutBehind(items, idx);
+        scrollUp(idx - currentLyricIndex);
+    }
+    highlight(items, idx);
+}
+
+void LyricSync::fadeInAhead(const std::vector<scene::ListItem*>& items, std::int32_t idx)
+{
+    const std::size_t end = std::min(items.size(), std::size_t(idx) + kLinesAhead);
+    for (std::size_t i = std::size_t(idx); i < end; ++i) {
+        scene::ListItem& item = *items[i];
+        if (item.visible())
+            continue;
+        item.setOpacity(0);
+        item.setVisible(true);
+        scene::AnimateFloat(item, u"Opacity", 1, kFadeInSeconds);
+    }
+}
+
+void LyricSync::fadeOutBehind(const std::vector<scene::ListItem*>& items, std::int32_t idx)
+{
+    if (idx <= kLinesKeptAbove)
+        return;
+    scene::Scene* scene = m_form.lyricsbox->scene();
+    const std::size_t last = std::size_t(idx - kLinesKeptAbove - 1);
+    for (std::size_t j = 0; j <= last && j < items.size(); ++j) {
+        scene::ListItem& item = *items[j];
+        // Hidden lines do not animate; lines already out with nothing moving them stay as they are.
+        if (!item.visible())
+            continue;
+        if (scene) {
+            scene::Animator& animator = scene->animator();
+            if (item.opacity() == 0 && animator.runningOn(item, scene::prop::Opacity) == 0)
+                continue;
+            // A fade-in still running would otherwise bring the line back after the fade-out.
+            animator.stopOn(item, scene::prop::Opacity);
+        }
+        scene::AnimateFloat(item, u"Opacity", 0, kFadeOutSeconds);
+    }
+}
+
+void LyricSync::scrollUp(std::int32_t lines)
+{
+    scene::ListBox& box = *m_form.lyricsbox;
+    // Ticks that come faster than the scroll (deferred behind a page call) must still land on
+    // whole lines: the unfinished move is completed first.
+    if (m_scroll != 0 && box.scene())
+        box.scene()->animator().stop(m_scroll, true);
+    const int distance = 20 * lines;
+    m_scroll = scene::AnimateFloat(box, u"position.y", box.y() - float(distance), kScrollSeconds);
+}
+
+void LyricSync::highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx)
+{
+    scene::TextElement* current = lineLabel(*items[std::size_t(idx)]);
+    if (!current)
+        return;
+    if (idx > 0) {
+        for (std::int32_t d = currentLyricIndex; d < idx; ++d) {
+            if (d < 0 || std::size_t(d) >= items.size())
+                continue;
+            if (scene::TextElement* passed = lineLabel(*items[std::size_t(d)]))
+                applyLook(*passed, kPassedLook, fullText(std::size_t(d), passed->text()));
+        }
+    }
+    applyLook(*current, kCurrentLook, fullText(std::size_t(idx), current->text()));
+    currentLyricIndex = idx;
+}
+
+const QString& LyricSync::fullText(std::size_t index, const QString& shown) const
+{
+    return index < m_boxTexts.size() ? m_boxTexts[index] : shown;
+}
+
+}  // namespace lyrics

@@ -1,0 +1,69 @@
+// Keeps the player panel's lyric list box in step with the line the service page is singing, and
+// copies the page's remaining time; one tick of the lyric timer does all of it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "scene/animation.h"
+
+namespace mainwindow { struct MainForm; }
+namespace page {
+class PageHost;
+struct LyricSnapshot;
+}
+namespace scene { class ListItem; }
+
+namespace lyrics {
+
+class LyricSync {
+public:
+    LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse);
+
+    // The line list exists from this start-up step until releaseLyricLines(); a tick outside that
+    // time does nothing at all.
+    void createLyricLines();
+    void releaseLyricLines();
+
+    // One tick of the lyric timer. Raises page::PageError where the page cannot give what the tick
+    // reads: without the lyric container nothing changes (the line list is left empty); without the
+    // time element the lyric work is done and the remaining time keeps its text.
+    void tmrLrcStartTimer();
+
+    // Reads the page's lines into lyricLines; the index of the line marked "current" (the last such
+    // one), 0 when none is.
+    std::int32_t getLyrics();
+
+    // Appends one line, hidden, to the list box.
+    void loadLyrics(const QString& line);
+
+    // The page's line texts as the last tick read them; none before the start-up step and after close.
+    std::optional<QStringList> lyricLines;
+    // The song title the list box was last built for.
+    QString lastLyricSong;
+    // The line last highlighted as current.
+    std::int32_t currentLyricIndex = 0;
+
+private:
+    std::int32_t takeLyrics(const page::LyricSnapshot& snapshot);
+    void rebuild();
+    void follow(std::int32_t idx);
+    void fadeInAhead(const std::vector<scene::ListItem*>& items, std::int32_t idx);
+    void fadeOutBehind(const std::vector<scene::ListItem*>& items, std::int32_t idx);
+    void scrollUp(std::int32_t lines);
+    void highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx);
+    const QString& fullText(std::size_t index, const QString& shown) const;
+
+    mainwindow::MainForm& m_form;
+    page::PageHost& m_wbParse;
+    // Texts of the box's lines as loaded; a label may show a shortened form.
+    std::vector<QString> m_boxTexts;
+    scene::AnimationId m_scroll = 0;
+    bool m_inTick = false;
+};
+
+}  // namespace lyrics

@@ -1,0 +1,7 @@
+#include "settings/save_path.h"
+
+namespace settings {
+
+QString savePath;
+
+}  // namespace settings

@@ -1,0 +1,363 @@
+// The lyric tick against a real page: which line is current, the box built once per song, lines
+// fading in ahead and out behind, the scroll by whole lines, the three looks, the remaining time,
+// and what a page without its lyric or time element leaves behind.
+#include "lyric_fixture.h"
+
+#include "page/page_error.h"
+#include "scene/kinds.h"
+
+#include <QFontMetricsF>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace lyrics::test {
+namespace {
+
+using LyricSyncTest = LyricFixture;
+using scene::prop::Opacity;
+using scene::prop::Y;
+
+constexpr float kHomeY = 182;
+
+TEST_F(LyricSyncTest, FirstTickBuildsHiddenLinesAndShowsTheFirstFourWhenNoLineIsCurrent)
+{
+    open(lyricPage(numberedLines(12)));
+    setTitle(u"Song A"_s);
+    m_sync->tmrLrcStartTimer();
+
+    EXPECT_EQ(*m_sync->lyricLines, numberedLines(12));
+    EXPECT_EQ(m_sync->lastLyricSong, u"Song A"_s);
+    EXPECT_EQ(m_sync->currentLyricIndex, 0);
+    EXPECT_EQ(m_main->form.lyricsbox->position(), QPointF(418, kHomeY));
+    EXPECT_FALSE(animating(*m_main->form.lyricsbox, Y));
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
+
+    ASSERT_EQ(m_main->form.lyricsbox->count(), 12);
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        scene::ListItem& line = item(k);
+        scene::TextElement& text = label(k);
+        EXPECT_EQ(line.height(), 20);
+        EXPECT_EQ(line.y(), 2 + 20 * k);  // hidden lines keep their place
+        EXPECT_EQ(text.text(), u"line %1"_s.arg(k));
+        EXPECT_EQ(text.kind(), scene::Kind::Label);
+        EXPECT_EQ(text.align(), scene::Align::Client);
+        EXPECT_EQ(text.horizontalAlign(), scene::TextAlign::Near);
+        EXPECT_EQ(text.verticalAlign(), scene::TextAlign::Center);
+        EXPECT_EQ(text.localRect(), line.localRect());
+        EXPECT_EQ(text.fontFamily(), u"Tahoma"_s);
+        EXPECT_EQ(lookOf(text), k == 0 ? kCurrent : kDefault);
+        EXPECT_EQ(line.visible(), k < 4);
+        if (k < 4) {
+            EXPECT_EQ(line.opacity(), 0);
+            EXPECT_TRUE(animating(line, Opacity));
+        }
+    }
+    advance(0.2);
+    EXPECT_FLOAT_EQ(item(3).opacity(), 0.5f);  // 0.4 s, linear
+    settle();
+    EXPECT_EQ(item(3).opacity(), 1);
+    EXPECT_FALSE(item(4).visible());
+}
+
+TEST_F(LyricSyncTest, GetLyricsReadsEveryLineAndTakesTheLastExactCurrentMark)
+{
+    open(lyricPage({u"a"_s, QString(), u"b"_s, u"c"_s, u"d"_s}));
+    struct Case {
+        const char* name;
+        QString marks;
+        std::int32_t idx;
+    };
+    const Case cases[] = {
+        {"no mark", u"setCurrent()"_s, 0},
+        {"two marks", u"setCurrent(1, 3)"_s, 3},
+        {"last line", u"setCurrent(4)"_s, 4},
+        {"other letter case", u"setCurrent(); box().children[2].className = 'Current'"_s, 0},
+        {"further class names", u"setCurrent(); box().children[2].className = 'current lit'"_s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        js(c.marks);
+        EXPECT_EQ(m_sync->getLyrics(), c.idx);
+        EXPECT_EQ(*m_sync->lyricLines, (QStringList{u"a"_s, QString(), u"b"_s, u"c"_s, u"d"_s}));
+    }
+}
+
+TEST_F(LyricSyncTest, AdvancingFadesInAheadFadesOutBehindScrollsAndRelabels)
+{
+    open(lyricPage(numberedLines(20)));
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{5, 6}, Case{5, 7}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        setTitle(u"Song %1-%2"_s.arg(c.from).arg(c.to));  // a fresh box per case
+        for (int line = 0; line <= c.from; ++line)
+            tickAt(line);
+        const float before = kHomeY - 20.0f * float(c.from);
+        ASSERT_EQ(boxY(), before);
+
+        setCurrent({c.to});
+        m_sync->tmrLrcStartTimer();
+        EXPECT_EQ(m_sync->currentLyricIndex, c.to);
+        for (int k = c.from + 4; k <= c.to + 3; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(item(k).visible());
+            EXPECT_TRUE(animating(item(k), Opacity));
+        }
+        for (int k = std::max(0, c.from - 3); k <= c.to - 4; ++k)
+            EXPECT_TRUE(animating(item(k), Opacity)) << "fading out: " << k;
+        for (int k = std::max(0, c.from - 4); k <= c.to + 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(lookOf(label(k)), k < c.from ? kPassed : k < c.to ? kPassed : k == c.to ? kCurrent : kDefault);
+        }
+        advance(0.2);
+        EXPECT_FLOAT_EQ(boxY(), before - 10.0f * float(c.to - c.from));
+        settle();
+        EXPECT_EQ(boxY(), before - 20.0f * float(c.to - c.from));
+        for (int k = 0; k < 20; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(item(k).visible(), k <= c.to + 3);
+            if (k <= c.to + 3) {
+                EXPECT_EQ(item(k).opacity(), k <= c.to - 4 ? 0 : 1);
+            }
+        }
+    }
+}
+
+TEST_F(LyricSyncTest, FirstTickOfASongAlreadyAtLineTenScrollsOnceAndMarksTheHiddenLinesPassed)
+{
+    open(lyricPage(numberedLines(20)));
+    setTitle(u"Song A"_s);
+    setCurrent({10});
+    m_sync->tmrLrcStartTimer();
+
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(item(k).visible(), k >= 10 && k <= 13);
+        EXPECT_EQ(animating(item(k), Opacity), k >= 10 && k <= 13);
+        EXPECT_EQ(lookOf(label(k)), k < 10 ? kPassed : k == 10 ? kCurrent : kDefault);
+    }
+    advance(0.2);
+    EXPECT_FLOAT_EQ(boxY(), kHomeY - 100);
+    settle();
+    EXPECT_EQ(boxY(), kHomeY - 200);
+    EXPECT_FALSE(item(9).visible());
+    EXPECT_EQ(item(10).opacity(), 1);
+}
+
+TEST_F(LyricSyncTest, GoingBackKeepsTheBoxWhereItIsAndTheNextAdvanceMovesItAgain)
+{
+    open(lyricPage(numberedLines(20)));
+    setTitle(u"Song A"_s);
+    for (int line = 0; line <= 10; ++line)
+        tickAt(line);
+    ASSERT_EQ(boxY(), kHomeY - 200);
+
+    setCurrent({5});
+    m_sync->tmrLrcStartTimer();
+    EXPECT_FALSE(animating(*m_main->form.lyricsbox, Y));
+    EXPECT_EQ(boxY(), kHomeY - 200);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_FALSE(animating(item(k), Opacity)) << k;
+    EXPECT_TRUE(item(5).visible());
+    EXPECT_EQ(item(5).opacity(), 0);  // it had faded out and stays so
+    EXPECT_EQ(lookOf(label(5)), kCurrent);
+    EXPECT_EQ(lookOf(label(10)), kCurrent);
+    EXPECT_EQ(m_sync->currentLyricIndex, 5);
+
+    tickAt(6);
+    EXPECT_EQ(boxY(), kHomeY - 220);
+    EXPECT_EQ(lookOf(label(5)), kPassed);
+    EXPECT_EQ(lookOf(label(6)), kCurrent);
+}
+
+TEST_F(LyricSyncTest, TheBoxIsRebuiltOnlyWhenTheTitleDiffersFromTheLastBuiltOne)
+{
+    open(lyricPage(numberedLines(12)));
+    m_main->form.txtRemainTime->setText(QString());
+
+    // An empty title on the first tick equals the empty last title: nothing is built.
+    setTitle(QString());
+    setCurrent({4});
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.lyricsbox->count(), 0);
+    EXPECT_EQ(boxY(), 181);
+    EXPECT_EQ(*m_sync->lyricLines, numberedLines(12));
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
+
+    setTitle(u"Song A"_s);
+    tickAt(4);
+    ASSERT_EQ(m_main->form.lyricsbox->count(), 12);
+    EXPECT_EQ(boxY(), kHomeY - 80);
+
+    // The same title again (a new song of the same name): its lines follow on the old box.
+    js(u"setLines(['b0', 'b1', 'b2', 'b3', 'b4', 'b5']); setCurrent(2)"_s);
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.lyricsbox->count(), 12);
+    EXPECT_EQ(label(0).text(), u"line 0"_s);
+    EXPECT_EQ(m_sync->lyricLines->first(), u"b0"_s);
+    EXPECT_EQ(lookOf(label(2)), kCurrent);
+    EXPECT_EQ(m_sync->currentLyricIndex, 2);
+
+    // A new title while the box is still scrolling: the new box starts at its place and stays on
+    // whole lines.
+    setCurrent({5});
+    m_sync->tmrLrcStartTimer();
+    ASSERT_TRUE(animating(*m_main->form.lyricsbox, Y));
+    setTitle(u"Song B"_s);
+    js(u"setCurrent(1)"_s);
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_sync->lastLyricSong, u"Song B"_s);
+    ASSERT_EQ(m_main->form.lyricsbox->count(), 6);
+    EXPECT_EQ(label(5).text(), u"b5"_s);
+    EXPECT_EQ(boxY(), kHomeY);
+    EXPECT_EQ(m_main->scene.animator().runningOn(*m_main->form.lyricsbox, Y), 1);
+    EXPECT_EQ(lookOf(label(0)), kPassed);
+    EXPECT_EQ(lookOf(label(1)), kCurrent);
+    settle();
+    EXPECT_EQ(boxY(), kHomeY - 20);
+}
+
+TEST_F(LyricSyncTest, TicksFasterThanTheAnimationsStillEndOnWholeLinesWithOldLinesOut)
+{
+    open(lyricPage(numberedLines(20)));
+    setTitle(u"Song A"_s);
+    setCurrent({10});
+    m_sync->tmrLrcStartTimer();
+    advance(0.1);
+    setCurrent({15});
+    m_sync->tmrLrcStartTimer();
+    settle();
+    EXPECT_EQ(boxY(), kHomeY - 300);
+    for (int k = 10; k <= 18; ++k)
+        EXPECT_EQ(item(k).opacity(), k <= 11 ? 0 : 1) << k;
+}
+
+TEST_F(LyricSyncTest, LinesTheContainerGetsAfterTheFirstTickWaitForTheNextSong)
+{
+    open(lyricPage({}));
+    setTitle(u"Song A"_s);
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.lyricsbox->count(), 0);
+    EXPECT_TRUE(m_sync->lyricLines->isEmpty());
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
+
+    js(u"setLines(['a', 'b', 'c']); setCurrent(2); setTime('-03:19')"_s);
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.lyricsbox->count(), 0);
+    EXPECT_EQ(m_sync->lyricLines->size(), 3);
+    EXPECT_EQ(m_sync->currentLyricIndex, 0);
+    EXPECT_EQ(boxY(), kHomeY);
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:19"_s);
+}
+
+TEST_F(LyricSyncTest, WithoutTheLyricContainerTheTickEndsAndChangesNothingButTheEmptiedList)
+{
+    open(lyricPage(numberedLines(12)));
+    setTitle(u"Song A"_s);
+    tickAt(4);
+    std::vector<Look> looks;
+    for (int k = 0; k < 12; ++k)
+        looks.push_back(lookOf(label(k)));
+
+    js(u"box().remove(); setTime('-01:00')"_s);
+    setTitle(u"Song B"_s);
+    EXPECT_THROW(m_sync->tmrLrcStartTimer(), page::PageError);
+    settle();
+    ASSERT_TRUE(m_sync->lyricLines);
+    EXPECT_TRUE(m_sync->lyricLines->isEmpty());
+    EXPECT_EQ(m_sync->lastLyricSong, u"Song A"_s);
+    EXPECT_EQ(m_sync->currentLyricIndex, 4);
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
+    EXPECT_EQ(boxY(), kHomeY - 80);
+    ASSERT_EQ(m_main->form.lyricsbox->count(), 12);
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(lookOf(label(k)), looks[std::size_t(k)]) << k;
+        EXPECT_EQ(item(k).visible(), k >= 4 && k <= 7) << k;
+    }
+}
+
+TEST_F(LyricSyncTest, WithoutTheTimeElementTheLyricsGoOnAndTheTimeStays)
+{
+    open(lyricPage(numberedLines(12)));
+    setTitle(u"Song A"_s);
+    tickAt(2);
+    js(u"document.getElementById('playerpanel-timeinfo').remove(); setCurrent(3)"_s);
+    EXPECT_THROW(m_sync->tmrLrcStartTimer(), page::PageError);
+    settle();
+    EXPECT_EQ(m_sync->currentLyricIndex, 3);
+    EXPECT_EQ(lookOf(label(2)), kPassed);
+    EXPECT_EQ(lookOf(label(3)), kCurrent);
+    EXPECT_TRUE(item(6).visible());
+    EXPECT_EQ(boxY(), kHomeY - 60);
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
+}
+
+TEST_F(LyricSyncTest, TicksBeforeTheListIsMadeOrAfterItIsReleasedDoNothing)
+{
+    open(lyricPage(numberedLines(12)));
+    setTitle(u"Song A"_s);
+    m_main->form.txtRemainTime->setText(u"--:--"_s);
+    auto expectUntouched = [&](int items, int current) {
+        EXPECT_EQ(m_main->form.lyricsbox->count(), items);
+        EXPECT_EQ(m_sync->currentLyricIndex, current);
+        EXPECT_EQ(m_main->form.txtRemainTime->text(), u"--:--"_s);
+    };
+
+    LyricSync early(m_main->form, *m_host);
+    early.tmrLrcStartTimer();
+    EXPECT_FALSE(early.lyricLines);
+    EXPECT_TRUE(early.lastLyricSong.isEmpty());
+    expectUntouched(0, 0);
+
+    tickAt(2);
+    m_main->form.txtRemainTime->setText(u"--:--"_s);
+    m_sync->releaseLyricLines();
+    setTitle(u"Song B"_s);
+    setCurrent({5});
+    m_sync->tmrLrcStartTimer();
+    EXPECT_FALSE(m_sync->lyricLines);
+    EXPECT_EQ(m_sync->lastLyricSong, u"Song A"_s);
+    expectUntouched(12, 2);
+
+    // Released while the tick waits for the page: the answer is dropped.
+    m_sync->createLyricLines();
+    bool releasedMeanwhile = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        m_sync->releaseLyricLines();
+        releasedMeanwhile = true;
+    });
+    m_sync->tmrLrcStartTimer();
+    ASSERT_TRUE(releasedMeanwhile);
+    EXPECT_FALSE(m_sync->lyricLines);
+    expectUntouched(12, 2);
+}
+
+TEST_F(LyricSyncTest, ALineWiderThanTheBoxIsCutWithAnEllipsisInEveryLook)
+{
+    const QString wide = u"a very long lyric line that goes on and on, "_s.repeated(6) + u"to the end"_s;
+    open(lyricPage({wide, u"short"_s}));
+    setTitle(u"Song A"_s);
+    m_sync->tmrLrcStartTimer();
+    const scene::TextElement& first = label(0);
+    auto fits = [](const scene::TextElement& text) {
+        return QFontMetricsF(text.font()).horizontalAdvance(text.text()) <= text.width();
+    };
+    ASSERT_GT(first.width(), 100);
+    EXPECT_TRUE(first.text().endsWith(u'…'));
+    EXPECT_TRUE(wide.startsWith(first.text().chopped(1)));
+    EXPECT_TRUE(fits(first));
+    const qsizetype currentLength = first.text().size();
+
+    tickAt(1);
+    EXPECT_EQ(lookOf(first), kPassed);
+    EXPECT_TRUE(fits(first));
+    EXPECT_GT(first.text().size(), currentLength);  // the smaller look shows more of the line
+    EXPECT_EQ(label(1).text(), u"short"_s);
+    EXPECT_EQ(m_sync->lyricLines->first(), wide);
+}
+
+}  // namespace
+}  // namespace lyrics::test
