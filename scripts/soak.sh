@@ -135,14 +135,14 @@ figure() {  # figure COLUMN FIRST|LAST
 }
 check() {  # check NAME FIRST LAST OK-EXPRESSION(awk, a=first b=last)
   local ok
-  ok=$(awk -v a="$2" -v b="$3" "BEGIN { print ($4) ? \"pass\" : \"FAIL\" }")
+  ok=$(awk -v a="$2" -v b="$3" "BEGIN { print ((($4)) ? \"pass\" : \"FAIL\") }")
   report "$ok: $1 $2 -> $3"
   [ "$ok" = pass ] || verdict=1
 }
 # The page's renderer grows on this page by itself (the bare program shows it, see docs/performance.md),
 # so the tree's figure is given with its growth for comparison with a --bare run, and not judged.
 growth() {
-  report "note: $1 $2 -> $3 ($(awk -v a="$2" -v b="$3" 'BEGIN { printf "%+.1f %%", a > 0 ? (b - a) * 100 / a : 0 }'); compare with --bare)"
+  report "note: $1 $2 -> $3 ($(awk -v a="$2" -v b="$3" 'BEGIN { g = (a > 0) ? (b - a) * 100 / a : 0; printf "%+.1f %%", g }'); compare with --bare)"
 }
 check "threads of the tree" "$(figure 7 first)" "$(figure 7 last)" "b <= a + 2"
 check "threads of the main process" "$(figure 8 first)" "$(figure 8 last)" "b <= a + 1"
