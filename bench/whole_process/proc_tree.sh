@@ -1,0 +1,103 @@
+# Figures of a whole process tree read from /proc, shared by bench.sh and soak.sh (sourced, not run).
+# A tree is a process and every descendant it has at the moment of reading (the web engine's helper
+# processes included).
+
+# The process ids of the tree under $1, the root first.
+tree_pids() {
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+    {
+      pid = $1
+      rest = $0
+      sub(/^[0-9]+ \(.*\) /, "", rest)
+      split(rest, f, " ")
+      parent[pid] = f[2]
+    }
+    END {
+      queue[1] = root; n = 1; head = 1
+      if (!(root in parent)) exit
+      while (head <= n) {
+        p = queue[head++]
+        print p
+        for (c in parent) if (parent[c] == p) queue[++n] = c
+      }
+    }'
+}
+
+# Proportional set size in KiB, "<tree, all> <tree, anonymous> <root alone, anonymous>": shared pages
+# count once, split among their sharers. The anonymous part (heaps, stacks, shared memory) is what the
+# programs made themselves; the rest is mapped files, whose share moves with how many other processes
+# on the machine map the same libraries, so only the anonymous part tells growth apart from a neighbour
+# starting a browser. The root alone is the program's own process, without the page's renderer.
+tree_pss_kib() {
+  local pid
+  for pid in $(tree_pids "$1"); do
+    echo "process $pid"
+    cat "/proc/$pid/smaps_rollup" 2>/dev/null
+  done | awk -v root="$1" '
+    $1 == "process" { inRoot = ($2 == root) }
+    $1 == "Pss:" { all += $2 }
+    $1 == "Pss_Anon:" || $1 == "Pss_Shmem:" { anon += $2; if (inRoot) rootAnon += $2 }
+    END { print all + 0, anon + 0, rootAnon + 0 }'
+}
+
+# CPU time of the tree in clock ticks: user + system of every live process, plus what its reaped
+# children used (so helpers that already ended still count, and none counts twice).
+tree_cpu_ticks() {
+  local pids
+  pids=$(tree_pids "$1")
+  [ -n "$pids" ] || { echo 0; return; }
+  for pid in $pids; do cat "/proc/$pid/stat" 2>/dev/null; done | awk '
+    { rest = $0; sub(/^[0-9]+ \(.*\) /, "", rest); split(rest, f, " "); total += f[12] + f[13] + f[14] + f[15] }
+    END { print total + 0 }'
+}
+
+# Threads of the tree, and of its root alone: "<tree> <root>".
+tree_threads() {
+  local total=0 root=0 pid count
+  for pid in $(tree_pids "$1"); do
+    count=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+    total=$((total + count))
+    [ "$pid" = "$1" ] && root=$count
+  done
+  echo "$total $root"
+}
+
+# Ends the tree under $1: TERM to the root, then KILL to whatever of the tree is left after a grace.
+end_tree() {
+  local root=$1 pids i
+  pids=$(tree_pids "$root")
+  [ -n "$pids" ] || return 0
+  kill -TERM "$root" 2>/dev/null || true
+  for i in $(seq 50); do
+    kill -0 "$root" 2>/dev/null || break
+    sleep 0.1
+  done
+  for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
+  wait "$root" 2>/dev/null || true
+}
+
+now_ms() { date +%s%3N; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "n/a"; exit } if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# A fresh home for one run, so no run reuses another's settings, caches or single-instance lock.
+fresh_home() {
+  local home
+  home=$(mktemp -d "${TMPDIR:-/tmp}/lumbra-bench.XXXXXX")
+  mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime" "$home/music"
+  chmod 700 "$home/runtime"
+  echo "$home"
+}
+
+# Runs "$@" in the environment of a headless run in home $1 (shifted off), in the background.
+start_headless() {
+  local home=$1
+  shift
+  local flags=${QTWEBENGINE_CHROMIUM_FLAGS:-}
+  [ "$(id -u)" -eq 0 ] && flags=${flags:---no-sandbox --disable-gpu}
+  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+      XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" XDG_MUSIC_DIR="$home/music" \
+      LUMBRA_MUSIC_DIR="$home/music" LUMBRA_NO_UPDATE_AGENT=1 \
+      QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QTWEBENGINE_CHROMIUM_FLAGS="$flags" \
+      "$@" &
+}

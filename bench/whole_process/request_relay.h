@@ -1,0 +1,30 @@
+// A loopback relay in front of a local web server that writes one line per request, so a script can
+// see from outside when a program reached the page and what it asked for:
+//   req <arrived epoch ms> <answered epoch ms> <status> <page|plain> <path>
+// "plain" marks requests that are not the web engine's own (the program's cover download).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+class RequestRelay {
+public:
+    // Listens on a free port of 127.0.0.1 and forwards every GET to 127.0.0.1:targetPort.
+    RequestRelay(int targetPort, std::FILE* log);
+    ~RequestRelay();
+    RequestRelay(const RequestRelay&) = delete;
+    RequestRelay& operator=(const RequestRelay&) = delete;
+
+    int port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+long long epochMs();
+
+}  // namespace bench

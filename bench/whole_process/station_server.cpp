@@ -1,0 +1,51 @@
+// Runs the built-in station behind a logging relay for the whole-process script. Prints
+// "url http://127.0.0.1:<port>/" once the page can be asked for, then one "req ..." line per request
+// (see request_relay.h), and ends on SIGINT or SIGTERM.
+//   bench_station_server [--demo DIR] [--music DIR]
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "request_relay.h"
+#include "station/station.h"
+
+int main(int argc, char* argv[])
+{
+    station::StationOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        if (flag == "--demo")
+            options.demoDir = argv[i + 1];
+        else if (flag == "--music")
+            options.musicDir = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: bench_station_server [--demo DIR] [--music DIR]\n");
+            return 2;
+        }
+    }
+
+    // The signals are taken by sigwait below, so every thread started from here on leaves them alone.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    station::Station station(options);
+    if (!station.isRunning()) {
+        std::fprintf(stderr, "the station did not start\n");
+        return 1;
+    }
+    bench::RequestRelay relay(station.port(), stdout);
+    if (relay.port() <= 0) {
+        std::fprintf(stderr, "the relay found no port\n");
+        return 1;
+    }
+    std::printf("station http://127.0.0.1:%d/\nurl http://127.0.0.1:%d/\n", station.port(), relay.port());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}
