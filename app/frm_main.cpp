@@ -69,6 +69,8 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
+    // A coarse timer may fire up to 5 % late; the read is meant to come one second after the title.
+    tmrHtmlDocEnd.setTimerType(Qt::PreciseTimer);
     connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
     connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
 
@@ -144,8 +146,10 @@ void TfrmMain::connectMediaControls()
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };
+    m_markers = new BenchMarkers(*m_main->scene.root(), this);
     m_nowPlaying->songRead = [this](const QByteArray& cover) {
         const mainwindow::MainForm& f = m_main->form;
+        m_markers->titleShown(f.txtSongTitle->text());
         m_mpris->songChanged(f.txtSongTitle->text(), f.txtSongSinger->text(), f.txtSongAlbum->text(),
                              f.txtRemainTime->text(), cover);
     };

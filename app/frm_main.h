@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/bench_markers.h"
 #include "app/media_controls.h"
 #include "download/download_controller.h"
 #include "lyrics/lyric_sync.h"
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
     platform::MprisService* m_mpris = nullptr;
+    BenchMarkers* m_markers = nullptr;
     QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;
     bool m_closing = false;
