@@ -107,6 +107,8 @@ int main(int argc, char* argv[])
                 + req.path + "\n");
     });
 
+    // A short idle limit lets the server stop soon while the page still holds a connection open.
+    server.set_keep_alive_timeout(1);
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         std::fprintf(stderr, "no port\n");

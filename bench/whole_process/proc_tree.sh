@@ -3,8 +3,10 @@
 # processes included).
 
 # The process ids of the tree under $1, the root first.
+# Processes come and go while they are read, so a failed read is no error here (the callers run under
+# set -e -o pipefail).
 tree_pids() {
-  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+  { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v root="$1" '
     {
       pid = $1
       rest = $0
@@ -32,7 +34,7 @@ tree_pss_kib() {
   local pid
   for pid in $(tree_pids "$1"); do
     echo "process $pid"
-    cat "/proc/$pid/smaps_rollup" 2>/dev/null
+    cat "/proc/$pid/smaps_rollup" 2>/dev/null || true
   done | awk -v root="$1" '
     $1 == "process" { inRoot = ($2 == root) }
     $1 == "Pss:" { all += $2 }
@@ -46,7 +48,7 @@ tree_cpu_ticks() {
   local pids
   pids=$(tree_pids "$1")
   [ -n "$pids" ] || { echo 0; return; }
-  for pid in $pids; do cat "/proc/$pid/stat" 2>/dev/null; done | awk '
+  for pid in $pids; do cat "/proc/$pid/stat" 2>/dev/null || true; done | awk '
     { rest = $0; sub(/^[0-9]+ \(.*\) /, "", rest); split(rest, f, " "); total += f[12] + f[13] + f[14] + f[15] }
     END { print total + 0 }'
 }
@@ -55,7 +57,7 @@ tree_cpu_ticks() {
 tree_threads() {
   local total=0 root=0 pid count
   for pid in $(tree_pids "$1"); do
-    count=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
+    count=$({ ls "/proc/$pid/task" 2>/dev/null || true; } | wc -l)
     total=$((total + count))
     [ "$pid" = "$1" ] && root=$count
   done

@@ -71,6 +71,8 @@ RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_un
                      req.target.c_str());
         std::fflush(d.log);
     });
+    // A short idle limit lets the relay stop soon while a page still holds a connection open.
+    d.server.set_keep_alive_timeout(1);
     d.port = d.server.bind_to_any_port("127.0.0.1");
     if (d.port > 0)
         d.thread = std::thread([&d] {
