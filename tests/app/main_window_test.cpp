@@ -64,7 +64,9 @@ TEST_F(MainWindow, EveryHandlerTheFormNamesIsCarried)
 TEST_F(MainWindow, StartsWithoutSettingsOnTheStationAndReachesTheFirstSong)
 {
     QString title;
-    QObject::connect(&s_window->wbParse(), &page::PageHost::titleChanged, s_window,
+    // The window outlives this test: the connection must not outlive `title`.
+    QObject receiver;
+    QObject::connect(&s_window->wbParse(), &page::PageHost::titleChanged, &receiver,
                      [&title](const QString& t) { title = t; });
     ASSERT_TRUE(waitFor([&] { return !title.isEmpty() && title != QStringLiteral("百度随心听"); }, 30000))
         << "last title: " << title.toStdString();
