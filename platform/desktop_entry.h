@@ -8,7 +8,7 @@
 
 namespace platform::desktop_entry {
 
-// One argument quoted as the Desktop Entry specification requires for an Exec line.
+// One argument quoted as the desktop entry standard requires for an Exec line.
 std::string quoteArgument(std::string_view argument);
 // An Exec line (after the string escapes are undone) split back into its arguments; nullopt when malformed.
 std::optional<std::vector<std::string>> splitExec(std::string_view exec);

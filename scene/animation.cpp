@@ -43,9 +43,9 @@ Animator::Animator(const TimeSource& time) : m_time(time)
 
 Animator::~Animator() = default;
 
-AnimationId Animator::start(Element& element, AnimationSpec spec)
+AnimationId Animator::start(Element& element, AnimationSpec params)
 {
-    Running r{m_nextId++, &element, std::move(spec)};
+    Running r{m_nextId++, &element, std::move(params)};
     r.lastSeen = m_time.seconds();
     const AnimationId id = r.id;
     (m_ticking ? m_joining : m_running).push_back(std::move(r));
@@ -59,9 +59,9 @@ void Animator::finish(Running& r, bool jumpToTarget)
         return;
     r.done = true;
     if (jumpToTarget && r.element)
-        r.element->setFloatValue(r.spec.property, r.spec.target);
-    if (r.spec.onFinished)
-        m_finishedCallbacks.push_back(std::move(r.spec.onFinished));
+        r.element->setFloatValue(r.params.property, r.params.target);
+    if (r.params.onFinished)
+        m_finishedCallbacks.push_back(std::move(r.params.onFinished));
 }
 
 void Animator::stop(AnimationId id, bool jumpToTarget)
@@ -99,7 +99,7 @@ void Animator::cancelAllFor(const Element& element)
         for (auto& r : *list)
             if (r.element == &element) {
                 r.element = nullptr;
-                r.spec.onFinished = nullptr;
+                r.params.onFinished = nullptr;
                 finish(r, false);
             }
     if (!m_ticking)
@@ -110,7 +110,7 @@ void Animator::stopOn(const Element& element, PropertyKey property)
 {
     for (auto* list : {&m_running, &m_joining})
         for (auto& r : *list)
-            if (r.element == &element && r.spec.property == property)
+            if (r.element == &element && r.params.property == property)
                 finish(r, false);
     if (!m_ticking)
         sweep();
@@ -121,7 +121,7 @@ int Animator::runningOn(const Element& element, PropertyKey property) const
     int n = 0;
     for (const auto* list : {&m_running, &m_joining})
         for (const auto& r : *list)
-            n += (!r.done && r.element == &element && r.spec.property == property) ? 1 : 0;
+            n += (!r.done && r.element == &element && r.params.property == property) ? 1 : 0;
     return n;
 }
 
@@ -152,19 +152,19 @@ void Animator::tick()
         }
         r.t += std::max(0.0, now - r.lastSeen);
         r.lastSeen = now;
-        if (r.t >= r.spec.duration) {
-            if (r.spec.repeat) {
-                r.element->setFloatValue(r.spec.property, r.spec.target);
+        if (r.t >= r.params.duration) {
+            if (r.params.repeat) {
+                r.element->setFloatValue(r.params.property, r.params.target);
                 r.t = 0;
                 if (!r.done)
-                    r.element->setFloatValue(r.spec.property, r.spec.start);
+                    r.element->setFloatValue(r.params.property, r.params.start);
             } else {
                 finish(r, true);
             }
             continue;
         }
-        const float f = easedFraction(float(r.t / r.spec.duration), r.spec.type, r.spec.interpolation);
-        r.element->setFloatValue(r.spec.property, r.spec.start + (r.spec.target - r.spec.start) * f);
+        const float f = easedFraction(float(r.t / r.params.duration), r.params.type, r.params.interpolation);
+        r.element->setFloatValue(r.params.property, r.params.start + (r.params.target - r.params.start) * f);
     }
     m_ticking = false;
     // Joins queued animations and runs completion callbacks outside the tick, so they may start,
@@ -212,14 +212,14 @@ AnimationId startFloat(Element& element, QStringView path, float target, double 
         element.setFloatValue(*key, target);
         return 0;
     }
-    AnimationSpec spec;
-    spec.property = *key;
-    spec.start = element.floatValue(*key);
-    spec.target = target;
-    spec.duration = duration;
-    spec.type = type;
-    spec.interpolation = interpolation;
-    return scene->animator().start(element, std::move(spec));
+    AnimationSpec params;
+    params.property = *key;
+    params.start = element.floatValue(*key);
+    params.target = target;
+    params.duration = duration;
+    params.type = type;
+    params.interpolation = interpolation;
+    return scene->animator().start(element, std::move(params));
 }
 
 } // namespace

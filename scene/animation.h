@@ -65,7 +65,7 @@ public:
     ~Animator() override;
 
     // Starts an animation of `element`. Animations started while a tick runs join after it.
-    AnimationId start(Element& element, AnimationSpec spec);
+    AnimationId start(Element& element, AnimationSpec params);
     // Ends an animation; with `jumpToTarget` the property is set to its target first.
     void stop(AnimationId id, bool jumpToTarget);
     bool isRunning(AnimationId id) const;
@@ -87,7 +87,7 @@ private:
     struct Running {
         AnimationId id;
         Element* element;
-        AnimationSpec spec;
+        AnimationSpec params;
         double t = 0;
         double lastSeen = 0;
         bool done = false;

@@ -520,14 +520,14 @@ void FloatAnimation::start()
         return;
     }
     target->setFloatValue(*key, m_start);
-    AnimationSpec spec;
-    spec.property = *key;
-    spec.start = m_start;
-    spec.target = m_stop;
-    spec.duration = m_duration;
-    spec.interpolation = m_interpolation;
-    spec.repeat = m_loop;
-    m_id = s->animator().start(*target, std::move(spec));
+    AnimationSpec params;
+    params.property = *key;
+    params.start = m_start;
+    params.target = m_stop;
+    params.duration = m_duration;
+    params.interpolation = m_interpolation;
+    params.repeat = m_loop;
+    m_id = s->animator().start(*target, std::move(params));
 }
 
 void FloatAnimation::stop()

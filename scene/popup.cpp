@@ -48,12 +48,12 @@ void Popup::open()
     const StyleRecord* style = s ? s->styleFor(*this) : nullptr;
     if (style && style->slide && style->slide->openSeconds >= 0.001) {
         m_contentOffset = style->slide->from;
-        AnimationSpec spec;
-        spec.property = kContentOffset;
-        spec.start = style->slide->from;
-        spec.target = 0;
-        spec.duration = style->slide->openSeconds;
-        m_slide = s->animator().start(*this, std::move(spec));
+        AnimationSpec params;
+        params.property = kContentOffset;
+        params.start = style->slide->from;
+        params.target = 0;
+        params.duration = style->slide->openSeconds;
+        m_slide = s->animator().start(*this, std::move(params));
     }
 }
 
@@ -66,13 +66,13 @@ void Popup::close()
     if (style && style->slide && style->slide->closeSeconds >= 0.001 && visible()) {
         m_closing = true;
         s->animator().stopOn(*this, kContentOffset);
-        AnimationSpec spec;
-        spec.property = kContentOffset;
-        spec.start = m_contentOffset;
-        spec.target = style->slide->from;
-        spec.duration = style->slide->closeSeconds;
-        spec.onFinished = [this] { finishClose(); };
-        m_slide = s->animator().start(*this, std::move(spec));
+        AnimationSpec params;
+        params.property = kContentOffset;
+        params.start = m_contentOffset;
+        params.target = style->slide->from;
+        params.duration = style->slide->closeSeconds;
+        params.onFinished = [this] { finishClose(); };
+        m_slide = s->animator().start(*this, std::move(params));
         return;
     }
     finishClose();

@@ -206,14 +206,14 @@ void Scene::updateTriggers(Element& element)
             element.setFloatValue(key, target);
             continue;
         }
-        AnimationSpec spec;
-        spec.property = key;
-        spec.start = now;
-        spec.target = target;
-        spec.duration = seconds;
+        AnimationSpec params;
+        params.property = key;
+        params.start = now;
+        params.target = target;
+        params.duration = seconds;
         // The newer run owns the property; an older one in the other direction would fight it.
         m_animator->stopOn(element, key);
-        m_animator->start(element, std::move(spec));
+        m_animator->start(element, std::move(params));
     }
 }
 

@@ -53,11 +53,11 @@ timespec toTimespec(std::chrono::milliseconds ms)
 
 void arm(int fd, std::chrono::milliseconds first, std::chrono::milliseconds interval)
 {
-    itimerspec spec{};
-    spec.it_value = toTimespec(first);
+    itimerspec timer{};
+    timer.it_value = toTimespec(first);
     if (interval.count() > 0)
-        spec.it_interval = toTimespec(interval);
-    if (::timerfd_settime(fd, 0, &spec, nullptr) != 0)
+        timer.it_interval = toTimespec(interval);
+    if (::timerfd_settime(fd, 0, &timer, nullptr) != 0)
         throw std::runtime_error(std::strerror(errno));
 }
 
