@@ -411,9 +411,16 @@ ParseResult parseRegFile(std::string_view bytes, std::string_view rootName)
 
         // A value; hex data may continue over further lines ending in "\".
         std::string joined(line);
+        // The data begins after the name, which may hold "=" itself.
+        const auto isHexData = [](std::string_view text) {
+            std::size_t at = 0;
+            if (text.front() != '@' && !readQuoted(text, at))
+                return false;
+            at = text.find('=', text.front() == '@' ? 1 : at);
+            return at != std::string_view::npos && startsWithNoCase(trimmed(text.substr(at + 1)), "hex");
+        };
         while (joined.back() == '\\' && index + 1 < lines.size()) {
-            const auto equals = joined.find('=');
-            if (equals == std::string::npos || !startsWithNoCase(trimmed(std::string_view(joined).substr(equals + 1)), "hex"))
+            if (!isHexData(joined))
                 break;
             joined.pop_back();
             joined += trimmed(lines[++index]);

@@ -1,15 +1,12 @@
 #include "platform/mixer.h"
 
+#include "null_sink_server.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <regex>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -17,41 +14,8 @@ namespace {
 // A PulseAudio server with a null sink as the default output, in its own folder, for the whole suite.
 class MixerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = std::make_unique<testing::TempFolder>();
-        const std::string dir = s_folder->path().string();
-        s_server = ::fork();
-        if (s_server == 0) {
-            ::setenv("HOME", dir.c_str(), 1);
-            ::setenv("PULSE_RUNTIME_PATH", (dir + "/runtime").c_str(), 1);
-            ::setenv("PULSE_STATE_PATH", (dir + "/state").c_str(), 1);
-            const std::string socket = "module-native-protocol-unix socket=" + dir + "/native auth-anonymous=1";
-            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--use-pid-file=no", "-L", "module-null-sink sink_name=nullsink", "-L", socket.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            try {
-                MixerVolume probe(std::chrono::seconds(2));
-                return;
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (s_server > 0) {
-            ::kill(s_server, SIGTERM);
-            ::waitpid(s_server, nullptr, 0);
-        }
-        s_folder.reset();
-    }
+    static void SetUpTestSuite() { s_server = std::make_unique<test_support::NullSinkServer>(); }
+    static void TearDownTestSuite() { s_server.reset(); }
 
     // Sets the null sink's raw channel volumes (0x10000 is normal) from outside the program.
     static void setRaw(const std::string& volumes)
@@ -75,8 +39,7 @@ protected:
         return volumes;
     }
 
-    static inline std::unique_ptr<testing::TempFolder> s_folder;
-    static inline pid_t s_server = -1;
+    static inline std::unique_ptr<test_support::NullSinkServer> s_server;
 };
 
 TEST_F(MixerTest, ReadsAndWritesTheDefaultSinkOnItsScale)

@@ -95,6 +95,8 @@ TEST(RegFormat, EveryValueSurvivesWritingAndReading)
         Value{"qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
         Value{"empty binary", REG_BINARY, {}},
         Value{"long binary", REG_BINARY, std::vector<std::uint8_t>(100, 0xA5)},
+        // A name holding "=" with hex data continued over lines.
+        Value{"a=b", REG_BINARY, std::vector<std::uint8_t>(60, 0x5A)},
         Value{"no terminator", REG_SZ, {'a', 0}},
         Value{"odd type", 0x1234, {9}},
     };
