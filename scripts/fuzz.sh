@@ -3,7 +3,7 @@
 # and fuzzes every reader of outside input.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target SECONDS (default 60), report runs per second
-#   scripts/fuzz.sh --smoke                 the short run of the test command: seed corpus + a few seconds
+#   scripts/fuzz.sh --smoke                 the short run of the test command: seed corpus + 20,000 inputs from a fixed seed
 #                                           per target, as tests of build-fuzz (ctest -L fuzz)
 #   scripts/fuzz.sh --list                  the target names
 #
