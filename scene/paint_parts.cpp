@@ -22,18 +22,6 @@ struct TextCache {
     QStaticText text;
 };
 
-bool holds(Trigger t, const Element& e)
-{
-    switch (t) {
-    case Trigger::Hover: return e.isHovered();
-    case Trigger::HoverNotPressed: return e.isHovered() && !e.isPressed();
-    case Trigger::Pressed: return e.isPressed();
-    case Trigger::Focused: return e.isFocused();
-    case Trigger::Checked: return e.isChecked();
-    }
-    return false;
-}
-
 } // namespace
 
 void paintBox(QPainter& p, const QRectF& rect, const Box& box, const std::optional<QColor>& fillOverride)
@@ -102,7 +90,7 @@ void paintGlows(const PaintContext& c, const Element& e, const QRectF& rect, flo
     if (!c.style)
         return;
     for (const Glow& g : c.style->glows)
-        if (holds(g.when, e))
+        if (triggerHolds(g.when, e))
             paintGlow(c.p, rect, radius, g.color, g.softness, g.opacity);
 }
 

@@ -168,22 +168,6 @@ void Scene::setFocus(Element* element)
     }
 }
 
-namespace {
-
-bool triggerHolds(Trigger t, const Element& e)
-{
-    switch (t) {
-    case Trigger::Hover: return e.isHovered();
-    case Trigger::HoverNotPressed: return e.isHovered() && !e.isPressed();
-    case Trigger::Pressed: return e.isPressed();
-    case Trigger::Focused: return e.isFocused();
-    case Trigger::Checked: return e.isChecked();
-    }
-    return false;
-}
-
-} // namespace
-
 void Scene::updateTriggers(Element& element)
 {
     const StyleRecord* style = styleFor(element);

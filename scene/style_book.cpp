@@ -4,6 +4,18 @@
 
 namespace scene {
 
+bool triggerHolds(Trigger t, const Element& e)
+{
+    switch (t) {
+    case Trigger::Hover: return e.isHovered();
+    case Trigger::HoverNotPressed: return e.isHovered() && !e.isPressed();
+    case Trigger::Pressed: return e.isPressed();
+    case Trigger::Focused: return e.isFocused();
+    case Trigger::Checked: return e.isChecked();
+    }
+    return false;
+}
+
 void StyleBook::add(StyleRecord record)
 {
     auto it = std::find_if(m_records.begin(), m_records.end(),

@@ -17,6 +17,9 @@ namespace scene {
 // Conditions that drive style transitions and glows.
 enum class Trigger { Hover, HoverNotPressed, Pressed, Focused, Checked };
 
+// Whether the element is in the state the trigger names (pointer over it, pressed, focused, checked).
+bool triggerHolds(Trigger trigger, const Element& element);
+
 // What a transition animates.
 enum class Animated { Opacity, BackgroundColor, CheckColor, ThumbColor };
 
