@@ -71,11 +71,7 @@ protected:
 
     void openServicePage(const QString& url)
     {
-        bool loaded = false;
-        QObject::connect(m_wbParse->webPage(), &QWebEnginePage::loadFinished, m_wbParse->webPage(),
-                         [&](bool ok) { loaded = ok; }, Qt::SingleShotConnection);
-        m_wbParse->Navigate(url);
-        ASSERT_TRUE(waitUntil([&] { return loaded; })) << url.toStdString();
+        ASSERT_TRUE(test_support::navigateAndWait(*m_wbParse, url)) << url.toStdString();
     }
 
     // Clicks the download button with `title` shown as the current song; gives the new window

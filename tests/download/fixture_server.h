@@ -1,6 +1,8 @@
 // A small web server on 127.0.0.1 for the download tests, run on a thread of its own.
 #pragma once
 
+#include "page_wait.h"
+
 #include <httplib.h>
 
 #include <QString>
@@ -30,6 +32,6 @@ private:
 };
 
 // Runs the event loop until pred holds or the time is up; true when it held.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
+using test_support::waitUntil;
 
 }  // namespace download::test

@@ -17,18 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace lyrics::test {
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 QStringList numberedLines(int count)
 {
     QStringList lines;
@@ -93,17 +81,7 @@ void LyricFixture::open(const QString& html)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(html.toUtf8());
     file.close();
-    bool loaded = false;
-    bool ok = false;
-    auto connection = QObject::connect(m_host->webPage(), &QWebEnginePage::loadFinished, m_host->webPage(),
-                                       [&](bool success) {
-                                           loaded = true;
-                                           ok = success;
-                                       });
-    m_host->Navigate(QUrl::fromLocalFile(path).toString());
-    ASSERT_TRUE(waitUntil([&] { return loaded; }));
-    QObject::disconnect(connection);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(test_support::navigateAndWait(*m_host, QUrl::fromLocalFile(path).toString()));
 }
 
 void LyricFixture::js(const QString& script)

@@ -2,6 +2,8 @@
 // with a fixture page whose lyric lines, "current" marks and time the tests change between ticks.
 #pragma once
 
+#include "page_wait.h"
+
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
@@ -24,7 +26,7 @@ class TextElement;
 
 namespace lyrics::test {
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
+using test_support::waitUntil;
 
 // Lines "line 0", "line 1", ... as the fixture page shows them.
 QStringList numberedLines(int count);

@@ -18,18 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace nowplaying_test {
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 void pump(int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -226,17 +214,7 @@ void NowPlayingFixture::open(const PlayerPage& page)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(page.html().toUtf8());
     file.close();
-    bool loaded = false;
-    bool ok = false;
-    auto connection = QObject::connect(m_host->webPage(), &QWebEnginePage::loadFinished, m_host->webPage(),
-                                       [&](bool success) {
-                                           loaded = true;
-                                           ok = success;
-                                       });
-    m_host->Navigate(QUrl::fromLocalFile(path).toString());
-    ASSERT_TRUE(waitUntil([&] { return loaded; }));
-    QObject::disconnect(connection);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(test_support::navigateAndWait(*m_host, QUrl::fromLocalFile(path).toString()));
 }
 
 void NowPlayingFixture::setPageTitle(const QString& title)

@@ -3,6 +3,8 @@
 // report server on 127.0.0.1.
 #pragma once
 
+#include "page_wait.h"
+
 #include "page/channel_list.h"
 #include "page/handler_gate.h"
 #include "page/now_playing.h"
@@ -30,7 +32,7 @@
 namespace nowplaying_test {
 
 // Runs the event loop until pred holds or the time is up; true when it held.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
+using test_support::waitUntil;
 // Runs the event loop for a while.
 void pump(int ms);
 

@@ -9,18 +9,6 @@
 
 namespace page::test {
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 void PageFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -54,17 +42,7 @@ void PageFixture::open(const QString& name, const QString& html)
 
 void PageFixture::openUrl(const QUrl& url)
 {
-    bool loaded = false;
-    bool ok = false;
-    auto connection = QObject::connect(m_host->webPage(), &QWebEnginePage::loadFinished,
-                                       m_host->webPage(), [&](bool success) {
-                                           loaded = true;
-                                           ok = success;
-                                       });
-    m_host->Navigate(url.toString());
-    ASSERT_TRUE(waitUntil([&] { return loaded; })) << "page did not load: " << url.toString().toStdString();
-    QObject::disconnect(connection);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(test_support::navigateAndWait(*m_host, url.toString())) << "page did not load: " << url.toString().toStdString();
 }
 
 void PageFixture::runInPage(const QString& script)

@@ -2,6 +2,8 @@
 // temporary folder and opened from there.
 #pragma once
 
+#include "page_wait.h"
+
 #include "page/handler_gate.h"
 #include "page/page_host.h"
 
@@ -16,7 +18,7 @@
 namespace page::test {
 
 // Runs the event loop until pred holds or the time is up; true when it held.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
+using test_support::waitUntil;
 
 class PageFixture : public ::testing::Test {
 protected:
