@@ -96,7 +96,7 @@ void TfrmMain::bindFormHandlers()
     auto& feedback = m_feedback;
     auto& share = m_share;
     auto& playback = *m_playback;
-    m_handlers = {
+    const QHash<QString, std::function<void()>> handlers = {
         {QStringLiteral("btnFmPlay_PlayClick"), [&playback] { playback.btnFmPlay_PlayClick(); }},
         {QStringLiteral("btnFmPlay_NextClick"), [&playback] { playback.btnFmPlay_NextClick(); }},
         {QStringLiteral("imgLastAlbumClick"), [&playback] { playback.imgLastAlbumClick(); }},
@@ -122,7 +122,7 @@ void TfrmMain::bindFormHandlers()
         {QStringLiteral("btn_share_slideMouseEnter"), [&t] { t.btn_share_slideMouseEnter(); }},
     };
     scene::HandlerMap map;
-    for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
+    for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
     }

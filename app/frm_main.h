@@ -108,7 +108,6 @@ private:
     std::unique_ptr<MediaControls> m_mediaControls;
     platform::MprisService* m_mpris = nullptr;
     BenchMarkers* m_markers = nullptr;
-    QHash<QString, std::function<void()>> m_handlers;
     QStringList m_unboundHandlers;
     bool m_closing = false;
 };
