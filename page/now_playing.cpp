@@ -41,22 +41,6 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Until a page's own title is known the engine shows its address instead, and reports that as a
-// title change too. It names no song.
-bool isAddressStandIn(const QString& title, const QUrl& address)
-{
-    if (title.isEmpty() || address.isEmpty())
-        return false;
-    QString shown = address.toString(QUrl::RemoveScheme);
-    if (shown.startsWith(u"//"_s))
-        shown.remove(0, 2);
-    QString bare = shown;
-    if (bare.endsWith(u'/'))
-        bare.chop(1);
-    return title == address.toString() || title == shown || title == bare
-           || (address.isLocalFile() && title == address.fileName());
-}
-
 }  // namespace
 
 NowPlaying::NowPlaying(mainwindow::MainForm& form, PageHost& wbParse, QTimer& tmrHtmlDocEnd,
@@ -80,7 +64,7 @@ NowPlaying::~NowPlaying()
 
 void NowPlaying::wbParseTitleChange(const QString& text)
 {
-    if (text == kIdleTitle || isAddressStandIn(text, m_wbParse.webPage()->url()))
+    if (text == kIdleTitle)
         return;
     if (!f.pnFmPlay->visible() && f.pnlMain->visible()) {
         f.pnlMain->setEnabled(false);

@@ -101,6 +101,22 @@ protected:
     }
 };
 
+// Until a page's own title is known the engine shows its address instead and reports that as a
+// title change too; the document named nothing, so it is not passed on.
+bool isAddressStandIn(const QString& title, const QUrl& address)
+{
+    if (title.isEmpty() || address.isEmpty())
+        return false;
+    QString shown = address.toString(QUrl::RemoveScheme);
+    if (shown.startsWith(QStringLiteral("//")))
+        shown.remove(0, 2);
+    QString bare = shown;
+    if (bare.endsWith(u'/'))
+        bare.chop(1);
+    return title == address.toString() || title == shown || title == bare
+           || (address.isLocalFile() && title == address.fileName());
+}
+
 }  // namespace
 
 PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
@@ -118,7 +134,10 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
     m_bridge = std::make_unique<JsBridge>(m_page, options.gate, options.callTimeoutMs);
     m_bridge->install();
 
-    connect(m_view, &QWebEngineView::titleChanged, this, &PageHost::titleChanged);
+    connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+        if (!isAddressStandIn(title, m_page->url()))
+            Q_EMIT titleChanged(title);
+    });
     connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
     connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {

@@ -99,7 +99,8 @@ public:
                                const QString& password);
 
 Q_SIGNALS:
-    // The document title changed (wbParseTitleChange).
+    // The document title changed (wbParseTitleChange); the address the engine shows before a page
+    // names itself is not passed on.
     void titleChanged(const QString& title);
     // A navigation of the page or one of its frames is about to start.
     void navigationStarting(const QUrl& url, bool mainFrame);
