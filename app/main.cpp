@@ -43,6 +43,8 @@ int main(int argc, char* argv[])
         return 0;
 
     QGuiApplication::setApplicationDisplayName(QStringLiteral("鹿鸣5"));
+    // Wayland desktops find the window's icon and menu entry by this name (the installed lumbra5.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumbra5"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     app::TfrmMain frmMain(*registry, QCoreApplication::arguments());
     frmMain.show();
