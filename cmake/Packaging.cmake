@@ -19,7 +19,7 @@ add_custom_command(
   OUTPUT ${man_page}.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
   COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LUMBRA_NO_UPDATE_AGENT=1
-          ${LUMBRA_HELP2MAN} --no-info --section=1 --name=${CMAKE_PROJECT_DESCRIPTION}
+          ${LUMBRA_HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --name=${CMAKE_PROJECT_DESCRIPTION}
                              --include=${PROJECT_SOURCE_DIR}/assets/lumbra5.h2m
                              --output=${man_page} $<TARGET_FILE:Lumbra5>
   # Debian keeps man pages compressed, without a time stamp in the gzip header.
@@ -29,6 +29,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(lumbra_man_page ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumbra5)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumbra5)
