@@ -138,12 +138,15 @@ files() {
 
 apt_install() {
     local package_dir=$1 version=$2
-    need apt-get dpkg-query
+    need apt-get dpkg-query flock
     if [ "$(id -u)" -ne 0 ]; then
         [ "${CI:-}" = true ] && fail "installing with apt needs root"
         echo "not root: skipped"
         exit 77
     fi
+    # Build trees of one machine take turns: each installs and removes the same package.
+    exec 9>/run/lock/lumbra5-package-test.lock
+    flock -w 600 9 || fail "another build tree's package test holds the lock"
     if dpkg-query -W -f='${Status}' lumbra5 2>/dev/null | grep -q installed; then
         fail "lumbra5 is already installed here; remove it first (apt-get remove lumbra5)"
     fi
