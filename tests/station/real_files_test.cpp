@@ -53,6 +53,7 @@ public:
         return result;
     }
     QString title() const { return m_view.title(); }
+    QWebEngineView &view() { return m_view; }
 
 private:
     QWebEngineView m_view;
@@ -165,6 +166,9 @@ TEST(StationRealFiles, EverySongShowsItsTitleAndTimedLyrics)
         // The sung line is marked as the song plays.
         EXPECT_TRUE(waitFor([&] { return page.js(currentScript).toInt() >= 0; }, 10000));
     }
+    // For a look at the page: STATION_SCREENSHOT=<file.png> saves it as the last song plays.
+    if (const QByteArray shot = qgetenv("STATION_SCREENSHOT"); !shot.isEmpty())
+        page.view().grab().save(QString::fromLocal8Bit(shot));
     const std::string log = ::testing::internal::GetCapturedStderr();
     const std::string note = "station: left out 1 song that the player cannot play: 1 Ogg Vorbis\n";
     const auto at = log.find(note);
