@@ -1,6 +1,7 @@
 // Temporary music folders with real audio files for the station's tests.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ void addId3Frames(const std::filesystem::path &file, const Id3Frames &frames);
 
 // Whether ffmpeg is installed; tests that make audio with it skip without it, and fail under CI.
 bool haveFfmpeg();
+#define STATION_REQUIRE_FFMPEG()                                                     \
+    do {                                                                             \
+        if (!::station_test::haveFfmpeg()) {                                         \
+            if (const char *ci = std::getenv("CI"); ci && std::string(ci) == "true") \
+                FAIL() << "ffmpeg is missing (Debian package ffmpeg)";               \
+            GTEST_SKIP() << "ffmpeg is missing";                                     \
+        }                                                                            \
+    } while (false)
 // A short tone encoded by ffmpeg with the given arguments ("-c:a flac"), with metadata such as
 // {"title", "Name"}; false when ffmpeg failed.
 bool makeAudio(const std::filesystem::path &file, const std::string &codecArguments, double seconds,

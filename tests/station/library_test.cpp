@@ -159,6 +159,27 @@ TEST(Library, LyricsInsideTheSongFile)
     EXPECT_EQ(lyrics("Beside").lines, (std::vector<LrcLine>{{3000, "from the file beside"}}));
 }
 
+// Vorbis comments (FLAC, Opus) and MP4 keep lyrics in fields of their own.
+TEST(Library, LyricsInVorbisCommentsAndMp4)
+{
+    STATION_REQUIRE_FFMPEG();
+    TempDir dir;
+    const auto &root = dir.path();
+    ASSERT_TRUE(makeAudio(root / "A" / "a.flac", "-c:a flac", 0.5, {{"title", "Flac"}, {"LYRICS", "[00:01.00]flac line"}}));
+    ASSERT_TRUE(makeAudio(root / "A" / "b.opus", "-c:a libopus", 0.5,
+                          {{"title", "Opus"}, {"UNSYNCEDLYRICS", "opus words\nmore words"}}));
+    ASSERT_TRUE(makeAudio(root / "A" / "c.m4a", "-c:a aac", 0.5, {{"title", "Mp4"}, {"lyrics", "[00:02.00]mp4 line"}}));
+    const Library lib = Library::scan(root);
+    const auto lyrics = [&](const char *title) {
+        const Song *song = byTitle(lib, title);
+        return song ? lyricsFor(*song) : Lrc{};
+    };
+    EXPECT_EQ(lyrics("Flac").lines, (std::vector<LrcLine>{{1000, "flac line"}}));
+    EXPECT_EQ(lyrics("Opus").lines, (std::vector<LrcLine>{{0, "opus words"}, {0, "more words"}}));
+    EXPECT_FALSE(lyrics("Opus").timed);
+    EXPECT_EQ(lyrics("Mp4").lines, (std::vector<LrcLine>{{2000, "mp4 line"}}));
+}
+
 TEST(Library, FormatsByWhatIsInsideTheFile)
 {
     TempDir dir;

@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Under CI a missing tool is a failure, elsewhere a reason to skip.
-#define REQUIRE_FFMPEG()                                                         \
-    do {                                                                         \
-        if (!haveFfmpeg()) {                                                     \
-            if (const char *ci = std::getenv("CI"); ci && std::string(ci) == "true") \
-                FAIL() << "ffmpeg is missing (Debian package ffmpeg)";           \
-            GTEST_SKIP() << "ffmpeg is missing";                                 \
-        }                                                                        \
-    } while (false)
-
 class Page {
 public:
     Page()
@@ -62,7 +52,7 @@ private:
 // Each format the station may meet, made by ffmpeg now; "plays" is what a real decode shows.
 TEST(StationFormats, ListedFormatsAreExactlyThoseTheEnginePlays)
 {
-    REQUIRE_FFMPEG();
+    STATION_REQUIRE_FFMPEG();
     TempDir music;
     const fs::path folder = music.path() / "All";
     const std::vector<std::pair<std::string, std::string>> files = {
@@ -124,7 +114,7 @@ std::string utf16leWithBom(const std::u16string &text)
 // A folder of the kinds of files people have; each song shows its title and its timed lines.
 TEST(StationRealFiles, EverySongShowsItsTitleAndTimedLyrics)
 {
-    REQUIRE_FFMPEG();
+    STATION_REQUIRE_FFMPEG();
     TempDir music, demo;
     const fs::path folder = music.path() / "Mine";
     ASSERT_TRUE(makeAudio(folder / "1 flac.flac", "-c:a flac", 4.0, {{"title", "Flac Song"}, {"artist", "Band"}}));
