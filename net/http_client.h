@@ -48,6 +48,8 @@ struct HttpResult {
     std::string body;           // empty when outputFile was used
     std::uint64_t bytes = 0;    // body bytes received
     std::string effectiveUrl;   // after redirects
+    std::string contentType;    // the last answer's Content-Type, empty when none
+    int writeErrno = 0;         // why the output file could not be opened or written, 0 if it could
     std::string error;          // libcurl's message on failure
 };
 

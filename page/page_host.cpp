@@ -136,9 +136,10 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
 
     connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
         if (!isAddressStandIn(title, m_page->url()))
-            Q_EMIT titleChanged(title);
+            QMetaObject::invokeMethod(this, [this, title] { Q_EMIT titleChanged(title); }, Qt::QueuedConnection);
     });
     connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
+    connect(m_page, &WebPage::redirectFollowed, this, &PageHost::redirectFollowed);
     connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
                 if (m_proxy.apply && proxyHost == m_proxy.host && !m_proxy.user.isEmpty()) {

@@ -100,10 +100,14 @@ public:
 
 Q_SIGNALS:
     // The document title changed (wbParseTitleChange); the address the engine shows before a page
-    // names itself is not passed on.
+    // names itself is not passed on. Delivered from the event loop, after the engine's own
+    // callback has returned, so its handlers may wait on the page.
     void titleChanged(const QString& title);
-    // A navigation of the page or one of its frames is about to start.
+    // A navigation of the page or one of its frames is about to start (the before-navigation
+    // event). A server's redirect is no new navigation: its hops come as redirectFollowed. Both
+    // are delivered inside the engine's callback: record, never wait.
     void navigationStarting(const QUrl& url, bool mainFrame);
+    void redirectFollowed(const QUrl& url, bool mainFrame);
 
 private:
     QVariant call(const char* op, const QJsonArray& args);
