@@ -87,11 +87,15 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     TrayIcon1.setToolTip(kApplicationTitle.toString());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
-        // could never come back there.
-        if (reason == QSystemTrayIcon::DoubleClick
-            || (reason == QSystemTrayIcon::Trigger && platform::trayIconIsStatusNotifierItem()))
+        if (reason == QSystemTrayIcon::DoubleClick)
             handle([this] { TrayIcon1DblClick(); });
+        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
+        // could never come back there. The host is asked after its call has been answered.
+        if (reason == QSystemTrayIcon::Trigger)
+            QTimer::singleShot(0, this, [this] {
+                if (platform::trayIconIsStatusNotifierItem())
+                    handle([this] { TrayIcon1DblClick(); });
+            });
     });
     TrayIcon1.show();
 

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Whether this process's tray icon is shown as a StatusNotifierItem on `bus`.
+// Whether a tray icon of this process is shown as a StatusNotifierItem on `bus`. Asks the host's
+// watcher: never call it while the host may wait for this process (inside a call from the host).
 bool trayIconIsStatusNotifierItem(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 }  // namespace platform

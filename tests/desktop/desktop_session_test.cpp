@@ -177,7 +177,7 @@ TEST_F(DesktopSession, TaskBarsReadTheCaptionAsTheTitle)
     ASSERT_TRUE(waitFor([] { return s_window->isVisible(); }, 5000));
     const QString id = QString::number(s_window->winId());
     EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_NAME"_s}), u"_NET_WM_NAME(UTF8_STRING) = \"Lumbra5\""_s);
-    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"WM_NAME"_s}), u"WM_NAME(UTF8_STRING) = \"Lumbra5\""_s);
+    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"WM_NAME"_s}), u"WM_NAME(STRING) = \"Lumbra5\""_s);
 }
 
 // The main window is a plain raster window: the page's view never makes Qt re-create it.

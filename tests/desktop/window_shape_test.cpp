@@ -36,22 +36,22 @@ bool isBlack(QRgb pixel)
 
 struct Look {
     int outside = 0;       // pixels of the window's rectangle outside its shape
-    int blackOutside = 0;  // of those, how many show black
-    int blackInRect = 0;   // black pixels anywhere in the window's rectangle
+    int blackOutside = 0;  // of those, how many show black where what lies beneath does not
+    int blackInRect = 0;   // pixels of the window's rectangle that show black over something that is not
 };
 
-// What the screen shows over `window`'s rectangle, against the window's shape.
-Look lookAt(QWidget& window)
+QImage grab(const QRect& place)
 {
-    const QRect place = window.frameGeometry();
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-                            .toImage();
-    const QRegion shape = window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
+    return QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+}
+
+// What the screen shows over `place` with a window of `shape` there, against what lies beneath it.
+Look compare(const QImage& shown, const QImage& beneath, const QRegion& shape)
+{
     Look look;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const bool black = isBlack(shot.pixel(x, y));
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool black = isBlack(shown.pixel(x, y)) && !isBlack(beneath.pixel(x, y));
             look.blackInRect += black;
             if (!shape.contains(QPoint(x, y))) {
                 ++look.outside;
@@ -60,6 +60,20 @@ Look lookAt(QWidget& window)
         }
     }
     return look;
+}
+
+QRegion shapeOf(const QWidget& window)
+{
+    return window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
+}
+
+// The main window over the white root of the screen.
+Look lookAt(QWidget& window)
+{
+    const QImage shown = grab(window.geometry());
+    QImage white(shown.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return compare(shown, white, shapeOf(window));
 }
 
 // A compositing manager as far as the selection goes: it owns _NET_WM_CM_S0 while it lives.
@@ -109,17 +123,22 @@ protected:
         delete s_main;
     }
 
-    // Opens `popup`, lets its slide finish, and looks at its window on the screen.
+    // Opens `popup`, lets its slide finish, and looks at its window on the screen against what
+    // the same place shows once it is closed.
     static Look lookAtOpen(scene::Popup* popup)
     {
         popup->open();
         QWidget* window = s_view->popupWindow(*popup);
         EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        if (!window)
+            return {};
         QTest::qWait(800);
-        const Look look = window ? lookAt(*window) : Look{};
+        const QRect place = window->geometry();
+        const QRegion shape = shapeOf(*window);
+        const QImage shown = grab(place);
         popup->close();
-        QTest::qWait(500);
-        return look;
+        QTest::qWait(800);
+        return compare(shown, grab(place), shape);
     }
 
     static inline mainwindow::MainScene* s_main = nullptr;
@@ -149,8 +168,9 @@ TEST_F(WindowShapes, ShapedPopupsAndWindowShowNoBlackOutsideTheirShape)
         SCOPED_TRACE(popup->name().toStdString());
         const Look look = lookAtOpen(popup);
         EXPECT_EQ(look.blackOutside, 0);
-        if (popup == f.vgpPopvolume)
+        if (popup == f.vgpPopvolume) {
             EXPECT_GT(look.outside, 100) << "the volume popup has see-through margins";
+        }
     }
     QTest::qWait(200);
     EXPECT_EQ(lookAt(*s_window).blackOutside, 0);
@@ -176,9 +196,9 @@ TEST_F(WindowShapes, ShapesFollowACompositingManagerAtRunTime)
     }
     EXPECT_TRUE(waitFor([&] { return !monitor.isActive(); }, 5000));
     EXPECT_TRUE(waitFor([&] { return !window->mask().isEmpty(); }, 2000));
-    QTest::qWait(800);
-    EXPECT_EQ(lookAt(*window).blackOutside, 0);
     popup->close();
+    QTest::qWait(500);
+    EXPECT_EQ(lookAtOpen(popup).blackOutside, 0);
     s_view->setShapesWindows(false);
 }
 

@@ -138,8 +138,9 @@ TEST(Picture, VectorArtBesideTheFileIsRenderedAtEachDevicePixelRatio)
         ASSERT_EQ(sharp.size(), device);
         EXPECT_EQ(softColumns(sharp), 0);
         EXPECT_EQ(qAlpha(sharp.pixel(device.width() / 2, device.height() / 2)), 255);
-        if (ratio >= 1.5)
+        if (ratio >= 1.5) {
             EXPECT_GT(softColumns(raster.scaled(device).toImage()), 0) << "the file scaled up is soft";
+        }
         keys.push_back(vector.scaled(device).cacheKey());
     }
     // Two screens' ratios in turn: drawn from the cache, not rendered again.
