@@ -122,7 +122,7 @@ TEST_F(DesktopSession, OnlyOurPlayerIsOnTheBusWhileThePagePlays)
     // The engine's own player would appear within moments of the sound starting.
     for (int i = 0; i < 6; ++i) {
         QTest::qWait(500);
-        EXPECT_EQ(run(u"playerctl"_s, {u"-l"_s}), u"Lumbra5"_s);
+        EXPECT_EQ(run(u"playerctl"_s, {u"-l"_s}).toStdString(), "Lumbra5");
     }
 }
 
@@ -176,8 +176,8 @@ TEST_F(DesktopSession, TaskBarsReadTheCaptionAsTheTitle)
 {
     ASSERT_TRUE(waitFor([] { return s_window->isVisible(); }, 5000));
     const QString id = QString::number(s_window->winId());
-    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_NAME"_s}), u"_NET_WM_NAME(UTF8_STRING) = \"Lumbra5\""_s);
-    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"WM_NAME"_s}), u"WM_NAME(STRING) = \"Lumbra5\""_s);
+    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_NAME"_s}).toStdString(), "_NET_WM_NAME(UTF8_STRING) = \"Lumbra5\"");
+    EXPECT_EQ(run(u"xprop"_s, {u"-id"_s, id, u"WM_NAME"_s}).toStdString(), "WM_NAME(STRING) = \"Lumbra5\"");
 }
 
 // The main window is a plain raster window: the page's view never makes Qt re-create it.
