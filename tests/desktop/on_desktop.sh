@@ -16,7 +16,7 @@ missing() {
     [ "${CI:-}" = true ] && exit 1
     exit 77
 }
-for tool in Xvfb dbus-daemon xprop playerctl pulseaudio; do
+for tool in Xvfb dbus-daemon xprop xwininfo playerctl pulseaudio pactl; do
     command -v $tool >/dev/null 2>&1 || missing $tool
 done
 
