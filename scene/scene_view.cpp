@@ -144,7 +144,7 @@ void SceneView::setShapesWindows(bool shaped)
         return;
     m_shapesWindows = shaped;
     for (auto& [popup, window] : m_popupWindows)
-        if (window)
+        if (window && window->isWindow())
             window->setShapesWindows(shaped);
     if (shaped) {
         updateShape();
