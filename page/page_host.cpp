@@ -7,6 +7,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -158,9 +159,22 @@ std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGat
 {
     Options options;
     options.gate = gate;
-    auto host = std::make_unique<PageHost>(mainWindow, options);
-    host->view()->setGeometry(216, -1000, 1024, 768);
-    host->view()->show();
+    // A Wayland client cannot place a window; a window of its own would show on the screen.
+    const bool ownWindow = !QGuiApplication::platformName().startsWith(u"wayland");
+    auto host = std::make_unique<PageHost>(ownWindow ? nullptr : mainWindow, options);
+    QWebEngineView* view = host->view();
+    if (ownWindow) {
+        // Unmanaged (no task bar entry, no focus, no placement by the window manager) and left of
+        // and above every screen, whose X11 coordinates are never negative.
+        view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                             | Qt::WindowDoesNotAcceptFocus);
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+        view->setWindowTitle(u"Lumbra5 page"_s);
+        view->setGeometry(-3000, -3000, 1024, 768);
+    } else {
+        view->setGeometry(216, -1000, 1024, 768);
+    }
+    view->show();
     return host;
 }
 

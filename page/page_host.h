@@ -47,8 +47,11 @@ public:
     PageHost(QWidget* parent, Options options);
     ~PageHost() override;
 
-    // Creates the hidden browser of the main window: at (216, -1000), 1024 x 768, shown, so it is
-    // laid out and rendered but never in the visible area.
+    // Creates the hidden browser of the main window: 1024 x 768, shown, so it is laid out and
+    // rendered but never in the visible area. Where windows can be placed (X11) the view is a
+    // window of its own outside every screen: it stays mapped, and so takes the page's presses,
+    // whether the main window is shown or not, and the main window never composes the engine's
+    // surface. Elsewhere (Wayland) it is a child of the main window at (216, -1000).
     static std::unique_ptr<PageHost> createHidden(QWidget* mainWindow, HandlerGate* gate);
 
     QWebEngineView* view() const;
