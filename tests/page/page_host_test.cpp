@@ -1,6 +1,7 @@
 // The hidden browser itself: navigation rules, the title signal, a page that cannot open windows
 // or dialogs, mouse clicks at client points, and a page that stops answering.
 #include "page_fixture.h"
+#include "raw_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,6 +130,73 @@ TEST_F(PageHostTest, AHungPageGivesAnErrorInsteadOfAFreeze)
             return false;
         }
     }));
+}
+
+// A page whose script hangs: the first call waits its limit, later ones fail at once, and the
+// page is used again as soon as it answers.
+TEST_F(PageHostTest, AfterACallRanOutOfTimeCallsFailAtOnceUntilThePageAnswers)
+{
+    PageHost::Options options;
+    options.gate = m_gate.get();
+    options.callTimeoutMs = 3000;
+    m_host.reset();
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+    open(u"hang.html"_s, u"<p id=a>back</p>"_s);
+    ASSERT_EQ(textOf(u"a"_s), u"back"_s);
+
+    runInPage(u"setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end) {} }, 0)"_s);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(textOf(u"a"_s), PageError);
+    EXPECT_GE(clock.elapsed(), 2500) << "the first call waits its limit";
+
+    for (int i = 0; i < 20; ++i) {
+        clock.restart();
+        EXPECT_THROW(textOf(u"a"_s), PageError);
+        EXPECT_LT(clock.elapsed(), 1000) << "call " << i << " waited for a page known to be stuck";
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            return textOf(u"a"_s) == u"back"_s;
+        } catch (const PageError&) {
+            return false;
+        }
+    }, 15000)) << "the page answers again once its script is done";
+}
+
+// The network may come up after the program: while nothing has loaded, a failed load is tried
+// again, less and less often, until the server answers.
+TEST_F(PageHostTest, AFirstLoadThatFailsIsTriedAgainUntilTheServerAnswers)
+{
+    m_host.reset();
+    PageHost::Options options;
+    options.gate = m_gate.get();
+    options.retryFirstMs = 200;
+    options.retryMaxMs = 800;
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+    QStringList titles;
+    QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(),
+                     [&](const QString& title) { titles << title; });
+    int loads = 0;
+    QObject::connect(m_host->webPage(), &QWebEnginePage::loadStarted, m_host.get(), [&] { ++loads; });
+
+    const int port = testing_net::refusingPort();
+    m_host->Navigate(u"http://127.0.0.1:%1/player"_s.arg(port));
+    waitUntil([] { return false; }, 2000);
+    EXPECT_GE(loads, 3) << "tried again while nothing answered";
+    EXPECT_LE(loads, 8) << "the waits grow";
+
+    testing_net::RawServer server([](const std::string&) {
+        return testing_net::RawServer::response(200, "<title>up</title><p id=a>up</p>", "Content-Type: text/html\r\n");
+    }, port);
+    ASSERT_TRUE(waitUntil([&] { return titles.contains(u"up"_s); }, 15000));
+    const int loadsWhenUp = loads;
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(loads, loadsWhenUp) << "no retries once the page has loaded";
 }
 
 TEST(PageHostStart, CallsBeforeAnyNavigationSeeAnEmptyPage)
