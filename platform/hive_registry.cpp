@@ -48,9 +48,13 @@ bool coversKey(std::string_view path, std::string_view key)
     return !p.empty() && (p == k || k.starts_with(p + '\\'));
 }
 
-RegistryError writeFailure(std::string_view valueName)
+// `why` names the file and the reason, so the user can tell what to mend.
+RegistryError writeFailure(std::string_view valueName, const std::string& why = {})
 {
-    return RegistryError("Failed to set data for '" + std::string(valueName) + "'");
+    std::string message = "Failed to set data for '" + std::string(valueName) + "'";
+    if (!why.empty())
+        message += ": " + why;
+    return RegistryError(message);
 }
 
 class HiveRegistry final : public Registry {
@@ -223,12 +227,13 @@ private:
     bool writeValue(RootKey root, std::string_view keyPath, reg::Value value)
     {
         const std::string name = value.name;
+        std::string why;
         const bool written = hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) {
             hive.create(keyPath).set(std::move(value));
             return true;
-        });
+        }, &why);
         if (!written)
-            throw writeFailure(name);
+            throw writeFailure(name, why);
         return true;
     }
 

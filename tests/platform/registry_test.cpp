@@ -117,7 +117,10 @@ TEST_F(RegistryTest, WritesThatCannotLandAreErrors)
         reg->RegWriteInteger(0, "Lumbra5", "Software\\X", RootKey::CurrentUser);
         FAIL() << "no error";
     } catch (const RegistryError& error) {
-        EXPECT_STREQ(error.what(), "Failed to set data for 'Lumbra5'");
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("Failed to set data for 'Lumbra5': ")) << message;
+        EXPECT_NE(message.find((m_folder / "config/lumbra").string()), std::string::npos) << message;
+        EXPECT_NE(message.find("File exists"), std::string::npos) << "the reason is named: " << message;
     }
     EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x"), RegistryError);
     const auto read = reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg");
