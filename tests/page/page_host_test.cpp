@@ -4,6 +4,7 @@
 #include "raw_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -79,6 +80,38 @@ TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
     m_host->click(*m_host->ElementById(u"l"_s));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(m_host->view()->url(), before);
+}
+
+// A page that calls window.open in a loop: every call is refused at once, even after the page
+// tries to put its own window.open back, and the program's memory does not grow with the calls.
+TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
+{
+    open(u"storm.html"_s, uR"P(<!DOCTYPE html><title>storm</title><p id="out"></p><iframe id="f" srcdoc="<p>inner</p>"></iframe>
+<script>
+  try { window.open = () => 'mine'; } catch (e) {}
+  try { delete window.open; } catch (e) {}
+  let calls = 0;
+  const storm = setInterval(() => { for (let i = 0; i < 200; ++i) { window.open('about:blank?' + calls++); } }, 10);
+  setTimeout(() => {
+    clearInterval(storm);
+    const inner = document.getElementById('f').contentWindow.open('x');
+    document.getElementById('out').textContent = [window.open('x') === null, inner === null, calls > 0].join(',');
+  }, 6000);
+</script>)P"_s);
+    const auto residentKb = [] {
+        QFile status(u"/proc/self/status"_s);
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0L;
+    };
+    waitUntil([] { return false; }, 1000);
+    const long before = residentKb();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(u"out"_s).isEmpty(); }, 20000));
+    EXPECT_EQ(textOf(u"out"_s), u"true,true,true"_s);
+    // Refused calls reaching the engine grew it by about 2 MB a second.
+    EXPECT_LT(residentKb() - before, 8 * 1024);
 }
 
 TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)
