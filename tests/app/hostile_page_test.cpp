@@ -52,7 +52,7 @@ TEST(HostilePage, HideAndQuitActWithinASecondWhileThePageScriptHangs)
     QElapsedTimer quitClock;
     QTimer watch;
     watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
         if (!hangSeen.isValid()) {
             if (window->waitingOnPage())
                 hangSeen.start();
@@ -76,7 +76,7 @@ TEST(HostilePage, HideAndQuitActWithinASecondWhileThePageScriptHangs)
         }
     });
     watch.start();
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+    QTimer::singleShot(60000, &watch, [] { QCoreApplication::exit(2); });
     const int code = QApplication::exec();
     const qint64 quitTook = quitClock.isValid() ? quitClock.elapsed() : -1;
     watch.stop();

@@ -370,7 +370,11 @@ namespace {
 // files hold no more) and builds its list in one pass instead of laying it out once per line.
 TEST_F(LyricSyncTest, AHundredThousandLinesAreCappedAndBuiltInOnePass)
 {
-    open(lyricPage(numberedLines(100000)));
+    QString items;
+    for (const QString& line : numberedLines(100000))
+        items += u"<li>"_s + line + u"</li>"_s;
+    open(uR"(<!doctype html><html><head><meta charset="utf-8"><title>Song</title></head><body>
+<div id="playerpanel-timeinfo">-03:20</div><ul id="playerpanel-lyrics">%1</ul></body></html>)"_s.arg(items));
     setTitle(u"Song A"_s);
     QElapsedTimer clock;
     clock.start();

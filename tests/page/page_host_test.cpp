@@ -180,6 +180,7 @@ TEST_F(PageHostTest, AfterACallRanOutOfTimeCallsFailAtOnceUntilThePageAnswers)
     ASSERT_EQ(textOf(u"a"_s), u"back"_s);
 
     runInPage(u"setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end) {} }, 0)"_s);
+    waitUntil([] { return false; }, 100);
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(textOf(u"a"_s), PageError);

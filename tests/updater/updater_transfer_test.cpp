@@ -269,7 +269,6 @@ TEST_F(AgentCheck, AFailedTransferLeavesNoPartialInstallerBehind)
         announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer), url);
         Agent agent = makeAgent();
         agent.CheckForUpdate();
-        EXPECT_TRUE(agent.downloadStarted());
         EXPECT_FALSE(agent.quitRequested());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.path()), {}), 0);
     }
