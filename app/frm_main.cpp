@@ -78,8 +78,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     tmrHtmlDocEnd.setInterval(1000);
     // A coarse timer may fire up to 5 % late; the read is meant to come one second after the title.
     tmrHtmlDocEnd.setTimerType(Qt::PreciseTimer);
-    connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
-    connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
+    // Ticks that pile up behind a slow page call are one tick late, not many.
+    connect(&tmrLrcStart, &QTimer::timeout, this,
+            [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }, &tmrLrcStart); });
+    connect(&tmrHtmlDocEnd, &QTimer::timeout, this,
+            [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }, &tmrHtmlDocEnd); });
 
     bindFormHandlers();
     connectMediaControls();
@@ -88,13 +91,13 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     TrayIcon1.setContextMenu(&pmtrayIcon1);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            handle([this] { TrayIcon1DblClick(); });
+            TrayIcon1DblClick();
         // A D-Bus tray host only ever activates its items; without this the window, once hidden,
         // could never come back there. The host is asked after its call has been answered.
         if (reason == QSystemTrayIcon::Trigger)
             QTimer::singleShot(0, this, [this] {
                 if (platform::trayIconIsStatusNotifierItem())
-                    handle([this] { TrayIcon1DblClick(); });
+                    TrayIcon1DblClick();
             });
     });
     TrayIcon1.show();
@@ -126,7 +129,6 @@ void TfrmMain::bindFormHandlers()
         {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
         {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
         {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
-        {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
         {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
@@ -140,6 +142,8 @@ void TfrmMain::bindFormHandlers()
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
     }
+    // Hiding the window does not touch the page, so it never waits behind page work.
+    map.insert(QStringLiteral("btnCloseClick"), [this](scene::Element&) { btnCloseClick(); });
     // The settings panel's handlers take their sender (the clicked swatch); form elements live as
     // long as the window, so a deferred handler may keep the reference.
     const scene::HandlerMap settingsHandlers = m_settings->handlers();
@@ -183,13 +187,14 @@ void TfrmMain::buildTrayMenu()
         Nplay->setChecked(!Nplay->isChecked());
         handle([this] { NplayClick(); });
     });
-    connect(Nclose, &QAction::triggered, this, [this] { handle([this] { NcloseClick(); }); });
+    // Quitting does not touch the page, so it never waits behind page work.
+    connect(Nclose, &QAction::triggered, this, [this] { NcloseClick(); });
     connect(Nabout, &QAction::triggered, this, [this] { handle([this] { NaboutClick(); }); });
 }
 
-void TfrmMain::handle(std::function<void()> handler)
+void TfrmMain::handle(std::function<void()> handler, const void* mergeKey)
 {
-    m_gate.run(std::move(handler));
+    m_gate.run(std::move(handler), mergeKey);
 }
 
 void TfrmMain::FormCreate()

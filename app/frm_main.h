@@ -60,8 +60,11 @@ public:
     void NaboutClick();
 
     // Runs one handler under the application's policy: one at a time (a handler that arrives while
-    // another waits on the page runs after it), and an error ends that handler, silently.
-    void handle(std::function<void()> handler);
+    // another waits on the page runs after it), and an error ends that handler, silently. Handlers
+    // with the same merge key (a timer's ticks) wait in the queue at most once.
+    void handle(std::function<void()> handler, const void* mergeKey = nullptr);
+    // True while a handler waits for the page to answer.
+    bool waitingOnPage() const { return m_gate.pageCallInProgress(); }
 
     mainwindow::MainForm& form() { return m_main->form; }
     page::PageHost& wbParse() { return *m_wbParse; }

@@ -178,6 +178,13 @@ void applyAddressAndMethod(CURL* h, const HttpRequest& request)
     }
 }
 
+std::uint64_t bodyCap(const HttpRequest& request)
+{
+    if (request.maxBodyBytes > 0 || request.outputFile)
+        return request.maxBodyBytes;
+    return kMemoryAnswerCap;
+}
+
 void applyLimits(CURL* h, const HttpRequest& request)
 {
     if (request.acceptGzipDeflate)
@@ -187,8 +194,8 @@ void applyLimits(CURL* h, const HttpRequest& request)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.totalTimeoutMs > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-    if (request.maxBodyBytes > 0)
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    if (const std::uint64_t cap = bodyCap(request); cap > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
 
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.verifyTls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyTls ? 2L : 0L);
@@ -231,7 +238,7 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
 
     Transfer transfer;
     transfer.memory = &result.body;
-    transfer.cap = request.maxBodyBytes;
+    transfer.cap = bodyCap(request);
     std::unique_ptr<std::FILE, FileCloser> file;
     if (request.outputFile) {
         file.reset(std::fopen(request.outputFile->c_str(), "wb"));
@@ -273,8 +280,9 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
     }
 
     if (code != CURLE_OK) {
-        if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED)
-            result.error = "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+        result.overCap = transfer.overCap || code == CURLE_FILESIZE_EXCEEDED;
+        if (result.overCap)
+            result.error = "the answer is larger than " + std::to_string(transfer.cap) + " bytes";
         else
             result.error = errorText[0] ? errorText : curl_easy_strerror(code);
         return result;

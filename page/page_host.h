@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -41,6 +42,10 @@ public:
         HandlerGate* gate = nullptr;
         // How long one page call may wait for its answer before it fails.
         int callTimeoutMs = 15000;
+        // While no page has loaded yet, a failed load is tried again after this long, doubling
+        // up to retryMaxMs (the network may come up after the program). 0: no retries.
+        int retryFirstMs = 0;
+        int retryMaxMs = 60000;
     };
 
     // The view becomes a child of parent (the caller places and sizes it).
@@ -95,7 +100,11 @@ public:
     // Batched reads: one round trip, each result what the single calls would have given.
     std::vector<ReadResult> read(std::span<const Read> reads);
     std::vector<ReadResult> readTexts(const QStringList& ids);
-    LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {});
+    // At most `maxLines` children are taken (the first ones), so a page cannot hand over more
+    // lines than the window will show.
+    LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {},
+                                int maxLines = kMaxLyricLines);
+    static constexpr int kMaxLyricLines = 20000;
 
     // The proxy the page's network requests go through (the settings' proxy configuration).
     void setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,
@@ -114,6 +123,7 @@ Q_SIGNALS:
 
 private:
     QVariant call(const char* op, const QJsonArray& args);
+    void loadFinished(bool ok);
 
     struct ProxyConfiguration {
         bool apply = false;
@@ -128,6 +138,11 @@ private:
     QPointer<QWebEngineView> m_view;  // deleted with the host or with its parent widget
     WebPage* m_page = nullptr;         // owned by the view
     std::unique_ptr<JsBridge> m_bridge;
+    // The address Navigate last loaded, tried again until a first load succeeds.
+    QUrl m_target;
+    bool m_loadedOnce = false;
+    int m_retryDelayMs = 0;
+    QTimer* m_retry = nullptr;  // a child of this host
 };
 
 }  // namespace page

@@ -112,11 +112,28 @@ std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName,
     return reg::Hive(rootName);
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A write killed before its rename leaves its temporary file behind. Under the hive's lock no
+// write of it is under way, so every such file beside it is stale.
+void removeStaleTemporaries(const fs::path& file)
+{
+    const std::string prefix = file.filename().string() + std::string(kTemporaryMark);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(file.parent_path().empty() ? fs::path(".") : file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(ignored)
+            && !entry.is_symlink(ignored))
+            fs::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes)
 {
-    std::string pattern = file.string() + ".XXXXXX";
+    std::string pattern = file.string() + std::string(kTemporaryMark) + "XXXXXX";
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
@@ -145,36 +162,35 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes)
 }
 
 bool updateHive(const fs::path& file, const std::string& rootName, const std::function<bool(reg::Hive&)>& change,
-                const ProblemSink& problems)
+                const ProblemSink& problems, std::string* failure)
 {
+    const auto fail = [failure](const fs::path& what, const std::string& reason) {
+        report(what, reason);
+        if (failure)
+            *failure = what.string() + " " + reason;
+        return false;
+    };
     std::error_code error;
     if (!file.parent_path().empty())
         fs::create_directories(file.parent_path(), error);
-    if (error) {
-        report(file, "folder cannot be made: " + error.message());
-        return false;
-    }
+    if (error)
+        return fail(file.parent_path(), "cannot be made: " + error.message());
     const fs::path lockFile = file.string() + ".lock";
     FileDescriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) {
-        report(lockFile, std::string("cannot be opened: ") + std::strerror(errno));
-        return false;
-    }
+    if (lock.get() < 0)
+        return fail(lockFile, std::string("cannot be opened: ") + std::strerror(errno));
     while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            report(lockFile, std::string("cannot be locked: ") + std::strerror(errno));
-            return false;
-        }
+        if (errno != EINTR)
+            return fail(lockFile, std::string("cannot be locked: ") + std::strerror(errno));
     }
     auto hive = load(file, rootName, true, problems);
     if (!hive)
-        return false;
+        return fail(file, "cannot be read");
     if (!change(*hive))
         return true;
-    if (!writeFileAtomically(file, reg::formatRegFile(*hive))) {
-        report(file, std::string("cannot be written: ") + std::strerror(errno));
-        return false;
-    }
+    removeStaleTemporaries(file);
+    if (!writeFileAtomically(file, reg::formatRegFile(*hive)))
+        return fail(file, std::string("cannot be written: ") + std::strerror(errno));
     return true;
 }
 

@@ -50,9 +50,13 @@ bool coversKey(std::string_view path, std::string_view key)
     return !p.empty() && (p == k || k.starts_with(p + '\\'));
 }
 
-RegistryError writeFailure(std::string_view valueName)
+// `why` names the file and the reason, so the user can tell what to mend.
+RegistryError writeFailure(std::string_view valueName, const std::string& why = {})
 {
-    return RegistryError("Failed to set data for '" + std::string(valueName) + "'");
+    std::string message = "Failed to set data for '" + std::string(valueName) + "'";
+    if (!why.empty())
+        message += ": " + why;
+    return RegistryError(message);
 }
 
 // A key path or value name with a line break would break the file's lines; it is refused, never
@@ -196,9 +200,9 @@ private:
         return out;
     }
 
-    bool update(RootKey root, const std::function<bool(reg::Hive&)>& change)
+    bool update(RootKey root, const std::function<bool(reg::Hive&)>& change, std::string* failure = nullptr)
     {
-        return hive::updateHive(hiveFile(root), rootName(root), change, problemSink());
+        return hive::updateHive(hiveFile(root), rootName(root), change, problemSink(), failure);
     }
 
     // Every call re-reads the hive; what the reader noticed is told once, not on every call.
@@ -259,12 +263,13 @@ private:
     bool writeValue(RootKey root, std::string_view keyPath, reg::Value value)
     {
         const std::string name = value.name;
+        std::string why;
         const bool written = update(root, [&](reg::Hive& hive) {
             hive.create(keyPath).set(std::move(value));
             return true;
-        });
+        }, &why);
         if (!written)
-            throw writeFailure(name);
+            throw writeFailure(name, why);
         return true;
     }
 

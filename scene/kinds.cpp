@@ -2,6 +2,8 @@
 
 #include "scene.h"
 
+#include <QFontMetricsF>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -128,6 +130,16 @@ QFont TextElement::font() const
     f.setPixelSize(std::max(1, int(m_fontSize + 0.5f)));
     f.setBold(m_bold);
     return f;
+}
+
+qsizetype TextElement::capacity(const QFont& font, QSizeF size, bool wrap)
+{
+    const QFontMetricsF metrics(font);
+    // No glyph a field shows is narrower than an eighth of the font's size.
+    const qreal narrowest = std::max<qreal>(1, font.pixelSize() / 8.0);
+    const qreal lineHeight = std::max<qreal>(1, metrics.lineSpacing());
+    const qsizetype lines = wrap ? std::max<qsizetype>(1, qsizetype(size.height() / lineHeight)) : 1;
+    return (qsizetype(std::max<qreal>(0, size.width()) / narrowest) + 2) * lines;
 }
 
 void TextElement::setTextColor(std::optional<QColor> color)
@@ -370,12 +382,20 @@ ListItem& ListBox::addItem(std::unique_ptr<ListItem> item)
     return static_cast<ListItem&>(addChild(std::move(item)));
 }
 
+void ListBox::addItems(std::vector<std::unique_ptr<ListItem>> items)
+{
+    {
+        // Each addition would lay out every item again.
+        const QScopedValueRollback placing(m_placingItems, true);
+        for (auto& item : items)
+            addChild(std::move(item));
+    }
+    layoutChildren();
+}
+
 void ListBox::clear()
 {
-    update();
-    for (int i = childCount() - 1; i >= 0; --i)
-        if (child(i)->kind() == Kind::ListItem)
-            child(i)->takeFromParent().reset();
+    releaseChildrenIf([](const Element& c) { return c.kind() == Kind::ListItem; });
 }
 
 QRectF ListBox::childClipRect() const

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,6 +55,50 @@ TEST_F(RegistryTest, StoresValuesInRegFilesThatReadBack)
               std::string("a\nb\0c", 5));
     EXPECT_EQ(again->ReadValueAsTypedText(RootKey::LocalMachine, "Software\\Microsoft\\Internet Explorer", "LUMBRA5"),
               "dword:00000000");
+}
+
+// A write killed between its temporary file and the rename leaves that file; the next write of the
+// hive removes such leftovers and nothing else beside the hive.
+TEST_F(RegistryTest, TheNextWriteRemovesTemporaryFilesAKilledWriteLeft)
+{
+    const auto folder = locations().userHive.parent_path();
+    struct Case {
+        const char* name;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"user.reg.tmp-a1B2c3", true},   {"user.reg.tmp-ZZZZZZ", true},   {"user.reg.tmp-short", false},
+        {"user.reg.backup", false},      {"user.reg.tmp-a1B2c3d", false}, {"machine.reg.tmp-a1B2c3", false},
+        {"user.reg.lock.tmp-a1B2", false},
+    };
+    for (const Case& c : cases)
+        writeFile(folder / c.name, "half a hive");
+    auto reg = registry();
+    EXPECT_TRUE(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "#FF60AA17"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.stale);
+    }
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg").text, "#FF60AA17");
+
+    // And after writers that were really killed mid-way.
+    for (int round = 0; round < 5; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto writer = registry();
+            for (int i = 0;; ++i)
+                writer->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "n" + std::to_string(i % 100), "v");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "#FF000000"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with("user.reg.tmp-") && name.size() == 19) << name;
+    }
 }
 
 TEST_F(RegistryTest, ReadingCreatesTheKeyAndDeletingRemovesTrees)
@@ -117,7 +162,10 @@ TEST_F(RegistryTest, WritesThatCannotLandAreErrors)
         reg->RegWriteInteger(0, "Lumbra5", "Software\\X", RootKey::CurrentUser);
         FAIL() << "no error";
     } catch (const RegistryError& error) {
-        EXPECT_STREQ(error.what(), "Failed to set data for 'Lumbra5'");
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("Failed to set data for 'Lumbra5': ")) << message;
+        EXPECT_NE(message.find((m_folder / "config/lumbra").string()), std::string::npos) << message;
+        EXPECT_NE(message.find("cannot be made: "), std::string::npos) << "the reason is named: " << message;
     }
     EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x"), RegistryError);
     const auto read = reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg");
