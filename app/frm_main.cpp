@@ -12,10 +12,12 @@
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
+#include "platform/compositing.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/tray_host.h"
 #include "report/endpoints.h"
 #include "report/report_threads.h"
 #include "report/share_links.h"
@@ -43,6 +45,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     m_view = new scene::SceneView(m_main->scene, this);
     m_view->setGeometry(rect());
+    // Without a compositing manager the translucent margins would show black: cut them away.
+    m_compositing = std::make_unique<platform::CompositingMonitor>();
+    m_view->setShapesWindows(!m_compositing->isActive());
+    connect(m_compositing.get(), &platform::CompositingMonitor::changed, m_view,
+            [this](bool active) { m_view->setShapesWindows(!active); });
     // The form has no secondary-click event; the view hands this one button's right click over.
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
                                [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
@@ -80,11 +87,18 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     bindFormHandlers();
     connectMediaControls();
     TrayIcon1.setIcon(lumbra::assets::programIcon());
-    TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
+    TrayIcon1.setToolTip(kApplicationTitle.toString());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             TrayIcon1DblClick();
+        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
+        // could never come back there. The host is asked after its call has been answered.
+        if (reason == QSystemTrayIcon::Trigger)
+            QTimer::singleShot(0, this, [this] {
+                if (platform::trayIconIsStatusNotifierItem())
+                    TrayIcon1DblClick();
+            });
     });
     TrayIcon1.show();
 

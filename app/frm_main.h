@@ -35,8 +35,13 @@ namespace page { class PageHost; }
 namespace scene { class SceneView; }
 namespace station { class Station; }
 namespace platform { class MprisService; }
+namespace platform { class CompositingMonitor; }
 
 namespace app {
+
+// The application's title, shown as the tray icon's tooltip. It is deliberately not Qt's application
+// display name, which Qt would append to every window's title.
+inline constexpr QStringView kApplicationTitle = u"鹿鸣5";
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
     platform::MprisService* m_mpris = nullptr;
+    std::unique_ptr<platform::CompositingMonitor> m_compositing;
     BenchMarkers* m_markers = nullptr;
     QStringList m_unboundHandlers;
     bool m_closing = false;

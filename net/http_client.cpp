@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,7 @@ struct Transfer {
     std::uint64_t bytes = 0;
     std::uint64_t cap = 0;
     bool overCap = false;
+    int writeErrno = 0;
     const std::function<bool()>* cancelled = nullptr;
 };
 
@@ -80,8 +82,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         return 0;  // aborts the transfer with a write error
     }
     if (transfer->file) {
-        if (std::fwrite(data, 1, length, transfer->file) != length)
+        if (std::fwrite(data, 1, length, transfer->file) != length) {
+            transfer->writeErrno = errno;
             return 0;
+        }
     } else {
         transfer->memory->append(data, length);
     }
@@ -239,6 +243,7 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
     if (request.outputFile) {
         file.reset(std::fopen(request.outputFile->c_str(), "wb"));
         if (!file) {
+            result.writeErrno = errno;
             result.error = "could not open " + request.outputFile->string() + " for writing";
             return result;
         }
@@ -261,11 +266,18 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
         result.effectiveUrl = effective;
     const char* scheme = nullptr;
     curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        result.contentType = contentType;
     result.bytes = transfer.bytes;
+    result.writeErrno = transfer.writeErrno;
 
     bool flushed = true;
-    if (file)
+    if (file) {
         flushed = std::fclose(file.release()) == 0;
+        if (!flushed && result.writeErrno == 0)
+            result.writeErrno = errno;
+    }
 
     if (code != CURLE_OK) {
         result.overCap = transfer.overCap || code == CURLE_FILESIZE_EXCEEDED;

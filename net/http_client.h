@@ -54,6 +54,8 @@ struct HttpResult {
     std::uint64_t bytes = 0;    // body bytes received
     bool overCap = false;       // the body went past the cap and the transfer was stopped there
     std::string effectiveUrl;   // after redirects
+    std::string contentType;    // the last answer's Content-Type, empty when none
+    int writeErrno = 0;         // why the output file could not be opened or written, 0 if it could
     std::string error;          // libcurl's message on failure
 };
 

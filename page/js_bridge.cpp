@@ -1,6 +1,7 @@
 #include "js_bridge.h"
 
 #include "dom_script.h"
+#include "engine_callback.h"
 #include "handler_gate.h"
 #include "page_error.h"
 
@@ -90,6 +91,12 @@ QVariant JsBridge::runAndWait(const QString& script)
 {
     if (!m_page)
         throw PageError("the page is gone");
+    // The answer could only arrive after the callback has returned, so the wait would always run
+    // to its limit with every page stalled; a debug build stops right here to show who did it.
+    Q_ASSERT_X(!EngineCallback::active(), "page call",
+               "a page call waits inside a web-engine callback; queue the work out of the callback");
+    if (EngineCallback::active())
+        throw PageError("a page call inside a web-engine callback is refused");
     if (m_breaker->stuck) {
         probe();
         throw PageError("the page is not answering");

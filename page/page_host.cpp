@@ -7,6 +7,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -136,9 +137,10 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
 
     connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
         if (!isAddressStandIn(title, m_page->url()))
-            Q_EMIT titleChanged(title);
+            QMetaObject::invokeMethod(this, [this, title] { Q_EMIT titleChanged(title); }, Qt::QueuedConnection);
     });
     connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
+    connect(m_page, &WebPage::redirectFollowed, this, &PageHost::redirectFollowed);
     m_retryDelayMs = options.retryFirstMs;
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
@@ -165,10 +167,23 @@ std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGat
 {
     Options options;
     options.gate = gate;
+    // A Wayland client cannot place a window; a window of its own would show on the screen.
+    const bool ownWindow = !QGuiApplication::platformName().startsWith(u"wayland");
     options.retryFirstMs = 1000;
-    auto host = std::make_unique<PageHost>(mainWindow, options);
-    host->view()->setGeometry(216, -1000, 1024, 768);
-    host->view()->show();
+    auto host = std::make_unique<PageHost>(ownWindow ? nullptr : mainWindow, options);
+    QWebEngineView* view = host->view();
+    if (ownWindow) {
+        // Unmanaged (no task bar entry, no focus, no placement by the window manager) and left of
+        // and above every screen, whose X11 coordinates are never negative.
+        view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                             | Qt::WindowDoesNotAcceptFocus);
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+        view->setWindowTitle(u"Lumbra5 page"_s);
+        view->setGeometry(-3000, -3000, 1024, 768);
+    } else {
+        view->setGeometry(216, -1000, 1024, 768);
+    }
+    view->show();
     return host;
 }
 

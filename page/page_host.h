@@ -52,8 +52,11 @@ public:
     PageHost(QWidget* parent, Options options);
     ~PageHost() override;
 
-    // Creates the hidden browser of the main window: at (216, -1000), 1024 x 768, shown, so it is
-    // laid out and rendered but never in the visible area.
+    // Creates the hidden browser of the main window: 1024 x 768, shown, so it is laid out and
+    // rendered but never in the visible area. Where windows can be placed (X11) the view is a
+    // window of its own outside every screen: it stays mapped, and so takes the page's presses,
+    // whether the main window is shown or not, and the main window never composes the engine's
+    // surface. Elsewhere (Wayland) it is a child of the main window at (216, -1000).
     static std::unique_ptr<PageHost> createHidden(QWidget* mainWindow, HandlerGate* gate);
 
     QWebEngineView* view() const;
@@ -109,10 +112,14 @@ public:
 
 Q_SIGNALS:
     // The document title changed (wbParseTitleChange); the address the engine shows before a page
-    // names itself is not passed on.
+    // names itself is not passed on. Delivered from the event loop, after the engine's own
+    // callback has returned, so its handlers may wait on the page.
     void titleChanged(const QString& title);
-    // A navigation of the page or one of its frames is about to start.
+    // A navigation of the page or one of its frames is about to start (the before-navigation
+    // event). A server's redirect is no new navigation: its hops come as redirectFollowed. Both
+    // are delivered inside the engine's callback: record, never wait.
     void navigationStarting(const QUrl& url, bool mainFrame);
+    void redirectFollowed(const QUrl& url, bool mainFrame);
 
 private:
     QVariant call(const char* op, const QJsonArray& args);

@@ -1,5 +1,6 @@
 #include "web_page.h"
 
+#include "engine_callback.h"
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -37,9 +38,13 @@ QWebEnginePage* WebPage::createWindow(WebWindowType)
     return nullptr;
 }
 
-bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    Q_EMIT navigationStarting(url, isMainFrame);
+    const EngineCallback inEngine;
+    if (type == NavigationTypeRedirect)
+        Q_EMIT redirectFollowed(url, isMainFrame);
+    else
+        Q_EMIT navigationStarting(url, isMainFrame);
     return true;
 }
 

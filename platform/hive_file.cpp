@@ -77,7 +77,8 @@ fs::path corruptName(const fs::path& file)
 }
 
 // The hive in the file; nullopt when it cannot be read, or is corrupt and cannot be moved aside.
-std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName, bool mayMoveAside)
+std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName, bool mayMoveAside,
+                              const ProblemSink& problems)
 {
     std::string bytes;
     switch (readWhole(file, bytes)) {
@@ -90,8 +91,12 @@ std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName,
         break;
     }
     auto parsed = reg::parseRegFile(bytes, rootName);
-    for (const auto& problem : parsed.problems)
-        report(file, problem);
+    for (const auto& problem : parsed.problems) {
+        if (problems)
+            problems(file, problem);
+        else
+            report(file, problem);
+    }
     if (parsed.hive)
         return std::move(parsed.hive);
     if (!mayMoveAside)
@@ -157,7 +162,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes)
 }
 
 bool updateHive(const fs::path& file, const std::string& rootName, const std::function<bool(reg::Hive&)>& change,
-                std::string* failure)
+                const ProblemSink& problems, std::string* failure)
 {
     const auto fail = [failure](const fs::path& what, const std::string& reason) {
         report(what, reason);
@@ -178,7 +183,7 @@ bool updateHive(const fs::path& file, const std::string& rootName, const std::fu
         if (errno != EINTR)
             return fail(lockFile, std::string("cannot be locked: ") + std::strerror(errno));
     }
-    auto hive = load(file, rootName, true);
+    auto hive = load(file, rootName, true, problems);
     if (!hive)
         return fail(file, "cannot be read");
     if (!change(*hive))
@@ -189,9 +194,9 @@ bool updateHive(const fs::path& file, const std::string& rootName, const std::fu
     return true;
 }
 
-reg::Hive readHive(const fs::path& file, const std::string& rootName)
+reg::Hive readHive(const fs::path& file, const std::string& rootName, const ProblemSink& problems)
 {
-    auto hive = load(file, rootName, false);
+    auto hive = load(file, rootName, false, problems);
     return hive ? std::move(*hive) : reg::Hive(rootName);
 }
 

@@ -25,12 +25,16 @@ QString Rectangle::fillColorText() const { return argbText(m_fillColor); }
 
 void Rectangle::setFillNone()
 {
+    if (m_fillMode == FillMode::None)
+        return;
     m_fillMode = FillMode::None;
     update();
 }
 
 void Rectangle::setFillColor(const QColor& color)
 {
+    if (m_fillMode == FillMode::Solid && m_fillColor == color)
+        return;
     m_fillMode = FillMode::Solid;
     m_fillColor = color;
     update();
@@ -64,12 +68,16 @@ bool Rectangle::loadFillPicture(const QString& path, PictureWrap wrap)
 
 void Rectangle::setOutline(std::optional<QColor> color)
 {
+    if (color == m_outline)
+        return;
     m_outline = color;
     update();
 }
 
 void Rectangle::setCornerRadius(float radius)
 {
+    if (radius == m_radius)
+        return;
     m_radius = radius;
     update();
 }
@@ -110,6 +118,8 @@ void TextElement::setBold(bool bold)
 
 void TextElement::setFontFamily(QString family)
 {
+    if (family == m_family)
+        return;
     m_family = std::move(family);
     textChanged();
 }
@@ -134,6 +144,8 @@ qsizetype TextElement::capacity(const QFont& font, QSizeF size, bool wrap)
 
 void TextElement::setTextColor(std::optional<QColor> color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     textChanged();
 }
@@ -149,18 +161,24 @@ bool TextElement::setTextColorText(QStringView argb)
 
 void TextElement::setHorizontalAlign(TextAlign align)
 {
+    if (align == m_hAlign)
+        return;
     m_hAlign = align;
     textChanged();
 }
 
 void TextElement::setVerticalAlign(TextAlign align)
 {
+    if (align == m_vAlign)
+        return;
     m_vAlign = align;
     textChanged();
 }
 
 void TextElement::setWordWrap(bool wrap)
 {
+    if (wrap == m_wordWrap)
+        return;
     m_wordWrap = wrap;
     textChanged();
 }
@@ -212,6 +230,8 @@ bool Image::loadPictureData(QByteArrayView bytes)
 
 void Image::setFit(ImageFit fit)
 {
+    if (fit == m_fit)
+        return;
     m_fit = fit;
     update();
 }
@@ -264,6 +284,8 @@ bool PictureButton::loadGlyph(const QString& path)
 
 void PictureButton::setGlyphLayout(GlyphLayout layout, float size, float padding)
 {
+    if (layout == m_layout && size == m_glyphSize && padding == m_glyphPadding)
+        return;
     m_layout = layout;
     m_glyphSize = size;
     m_glyphPadding = padding;

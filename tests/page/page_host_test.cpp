@@ -3,6 +3,9 @@
 #include "page_fixture.h"
 #include "raw_server.h"
 
+#include "page/engine_callback.h"
+#include "page/page_error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -59,6 +62,40 @@ TEST_F(PageHostTest, TitleChangesReachTheSignal)
     runInPage(u"setTimeout(() => { document.title = 'Song \"One\"'; }, 50);"_s);
     ASSERT_TRUE(waitUntil([&] { return titles.contains(u"Song \"One\""_s); }));
     EXPECT_TRUE(titles.contains(u"百度随心听"_s));
+}
+
+// The engine runs none of its work while one of its callbacks waits, so an answer could never come
+// there: title handlers run after the callback and may use the page; a page call made inside a
+// navigation callback is refused at once (a debug build stops on it) instead of waiting 15 s.
+TEST_F(PageHostTest, TitleHandlersMayUseThePageAndCallsInsideEngineCallbacksAreRefused)
+{
+    open(u"first.html"_s, u"<title>first</title><p id=a>first</p>"_s);
+    int titleHandlersAnswered = 0;
+    QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(), [&](const QString& title) {
+        m_host->Document();
+        if (title == u"second"_s)
+            ++titleHandlersAnswered;
+    });
+    std::vector<qint64> refusedAfterMs;
+    QObject::connect(m_host.get(), &PageHost::navigationStarting, m_host.get(), [&](const QUrl&, bool) {
+        EXPECT_TRUE(EngineCallback::active());
+        QElapsedTimer clock;
+        clock.start();
+#ifdef QT_NO_DEBUG
+        EXPECT_THROW(m_host->ElementById(u"a"_s), PageError);
+        refusedAfterMs.push_back(clock.elapsed());
+#else
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(m_host->ElementById(u"a"_s), "web-engine callback");
+        refusedAfterMs.push_back(0);
+#endif
+    });
+    open(u"second.html"_s, u"<title>second</title><p id=a>second</p>"_s);
+    ASSERT_TRUE(waitUntil([&] { return titleHandlersAnswered == 1; }, 5000));
+    EXPECT_FALSE(EngineCallback::active());
+    ASSERT_FALSE(refusedAfterMs.empty());
+    for (const qint64 ms : refusedAfterMs)
+        EXPECT_LT(ms, 100);
 }
 
 TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)

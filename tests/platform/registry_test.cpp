@@ -174,6 +174,71 @@ TEST_F(RegistryTest, WritesThatCannotLandAreErrors)
     EXPECT_NO_THROW(reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Lumbra"));
 }
 
+// A hive edited by hand, with every shape regedit reads and some it cannot: the program's own writes
+// keep every value and every line it could not read.
+TEST_F(RegistryTest, AHandEditedHiveKeepsEveryValueThroughTheProgramsWrites)
+{
+    const std::string handEdited =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "; settings copied from my old machine\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n"
+        "\"BGImg\"=\"year_2014\" ; my favourite\r\n"
+        "\"Volume\"=dword:000000c8 ;comment\r\n"
+        "\"Blob\"=hex:01,02,\\\r\n"
+        "; a note inside the data\r\n"
+        "\r\n"
+        "  03,04\r\n"
+        "\"Old\"=\"x\"\r\n"
+        "\"Old\"=- ; gone\r\n"
+        "\"Future\"=hex(12345678a):00\r\n"
+        "\"Ending\"=hex(2):25,00,41,00,\\\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra\\Proxy]\r\n"
+        "\"Address\"=\"proxy.example\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+        "\"Elsewhere\"=\"yes\"\r\n"
+        "\"Last\"=hex:aa,bb,\\";
+    writeFile(locations().userHive, handEdited);
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "New", "value");
+    reg->RegWriteInteger(7, "Count", "Software\\Lumbra\\Proxy", RootKey::CurrentUser);
+
+    const auto check = [&] {
+        auto fresh = registry();
+        const auto typed = [&](std::string_view key, std::string_view name) {
+            return fresh->ReadValueAsTypedText(RootKey::CurrentUser, key, name).value_or("<no key>");
+        };
+        EXPECT_EQ(typed("Software\\Lumbra", "BGImg"), "year_2014");
+        EXPECT_EQ(typed("Software\\Lumbra", "Volume"), "dword:000000C8");
+        EXPECT_EQ(typed("Software\\Lumbra", "Blob"), "hex:01,02,03,04");
+        EXPECT_EQ(typed("Software\\Lumbra", "Old"), "");
+        EXPECT_EQ(typed("Software\\Lumbra", "Ending"), "%A");
+        EXPECT_EQ(typed("Software\\Lumbra", "New"), "value");
+        EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Address"), "proxy.example");
+        EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Count"), "dword:00000007");
+        const auto file = readFile(locations().userHive);
+        for (const char* line : {"; settings copied from my old machine\n", "\"Future\"=hex(12345678a):00\n",
+                                 "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"Elsewhere\"=\"yes\"\n\"Last\"=hex:aa,bb,\\\n"})
+            EXPECT_NE(file.find(line), std::string::npos) << line;
+    };
+    check();
+    const auto once = readFile(locations().userHive);
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "New", "value");
+    EXPECT_EQ(readFile(locations().userHive), once);  // rewriting changes nothing more
+    check();
+}
+
+// A name with a line break would break the file's lines: it is refused, and nothing is written.
+TEST_F(RegistryTest, NamesTheFileCannotHoldAreRefused)
+{
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x");
+    const auto before = readFile(locations().userHive);
+    EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "two\nlines", "x"), RegistryError);
+    EXPECT_THROW(reg->RegWriteInteger(1, "n", "Software\\Lumbra\r\nInjected", RootKey::CurrentUser), RegistryError);
+    EXPECT_FALSE(reg->RegReadString(RootKey::CurrentUser, "Software\\New\nKey", "x").opened);
+    EXPECT_EQ(readFile(locations().userHive), before);
+}
+
 TEST_F(RegistryTest, ACorruptHiveIsMovedAsideNeverOverwritten)
 {
     const std::string garbage = "this is not a registry file\n\x01\x02";
