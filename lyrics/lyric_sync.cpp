@@ -118,11 +118,8 @@ void LyricSync::rebuild()
     for (const QString& line : *lyricLines)
         lines.push_back(makeLine(line));
     box.addItems(std::move(lines));
+    // Lines are cut to the box's width when they first show (fadeInAhead), not all at once here.
     m_boxTexts.assign(lyricLines->cbegin(), lyricLines->cend());
-    const std::vector<scene::ListItem*> items = itemsOf(box);
-    for (std::size_t i = 0; i < items.size() && i < m_boxTexts.size(); ++i)
-        if (scene::TextElement* label = lineLabel(*items[i]))
-            fitText(*label, m_boxTexts[i]);
     lastLyricSong = m_form.txtSongTitle->text();
     box.setPosition(kBoxHome);
     currentLyricIndex = 0;
@@ -148,6 +145,8 @@ void LyricSync::fadeInAhead(const std::vector<scene::ListItem*>& items, std::int
         scene::ListItem& item = *items[i];
         if (item.visible())
             continue;
+        if (scene::TextElement* label = lineLabel(item))
+            fitText(*label, fullText(i, label->text()));
         item.setOpacity(0);
         item.setVisible(true);
         scene::AnimateFloat(item, u"Opacity", 1, kFadeInSeconds);

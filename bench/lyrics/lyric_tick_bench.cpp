@@ -2,9 +2,11 @@
 // per tick, the main window's scene on a manual clock, animations stepped between ticks as the
 // 500 ms timer would leave them; and a song change on a hostile page of 100,000 lines. Run
 // offscreen; as root Chromium also needs --no-sandbox.
+#include "lyrics/lyric_items.h"
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
+#include "scene/kinds.h"
 #include "scene/main/main_scene.h"
 #include "scene/scene_view.h"
 
@@ -218,6 +220,34 @@ void BM_HugePage(benchmark::State& state, bool rebuild)
     state.counters["lines"] = double(h.main->form.lyricsbox->count());
 }
 
+// The window's own share of that song change without the page: 20,000 lines cleared, made and
+// laid out once, the steps the rebuild takes (lines are cut to the box only when they show).
+void BM_BoxOf20000Lines(benchmark::State& state)
+{
+    Harness& h = harness();
+    scene::ListBox& box = *h.main->form.lyricsbox;
+    std::vector<QString> texts;
+    for (int i = 0; i < page::PageHost::kMaxLyricLines; ++i)
+        texts.push_back(u"line %1 of the song, words to sing along"_s.arg(i));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        box.clear();
+        std::vector<std::unique_ptr<scene::ListItem>> lines;
+        lines.reserve(texts.size());
+        for (const QString& text : texts)
+            lines.push_back(lyrics::makeLine(text));
+        box.addItems(std::move(lines));
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ms.push_back(seconds * 1000);
+    }
+    box.clear();
+    state.counters["median_ms"] = median(ms);
+}
+
+BENCHMARK(BM_BoxOf20000Lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_HugePage, read, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_HugePage, rebuild, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LyricPageRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
