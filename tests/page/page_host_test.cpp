@@ -20,11 +20,15 @@ namespace {
 
 using PageHostTest = PageFixture;
 
-TEST_F(PageHostTest, IsLaidOutAt1024x768AboveTheVisibleArea)
+// Where windows can be placed the view is a window of its own, left of and above every screen, so
+// it stays shown (and takes the page's presses) while the main window is hidden.
+TEST_F(PageHostTest, IsLaidOutAt1024x768InAWindowOfItsOwnOffEveryScreen)
 {
     const QWebEngineView* view = m_host->view();
-    EXPECT_EQ(view->parentWidget(), m_window.get());
-    EXPECT_EQ(view->geometry(), QRect(216, -1000, 1024, 768));
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->geometry(), QRect(-3000, -3000, 1024, 768));
+    EXPECT_TRUE(view->isVisible());
+    m_window->hide();
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
 }
