@@ -17,18 +17,18 @@
 #include "app/media_controls.h"
 #include "download/download_controller.h"
 #include "lyrics/lyric_sync.h"
-#include "page/channel_list.h"
+#include "player/channel_list.h"
 #include "page/handler_gate.h"
-#include "page/now_playing.h"
-#include "page/playback_controls.h"
+#include "player/now_playing.h"
+#include "player/playback_controls.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
 #include "settings/settings_panel.h"
 #include "report/ui/feedback_form.h"
 #include "report/ui/share_buttons.h"
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 
 namespace platform { class Registry; }
 namespace page { class PageHost; }
@@ -93,9 +93,9 @@ private:
     scene::SceneView* m_view = nullptr;
     std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
-    std::unique_ptr<page::PlaybackControls> m_playback;
-    std::unique_ptr<page::ChannelList> m_channels;
-    std::unique_ptr<page::NowPlaying> m_nowPlaying;
+    std::unique_ptr<player::PlaybackControls> m_playback;
+    std::unique_ptr<player::ChannelList> m_channels;
+    std::unique_ptr<player::NowPlaying> m_nowPlaying;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;

@@ -3,7 +3,7 @@
 #include "song_file.h"
 #include "page/page_error.h"
 #include "page/page_host.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "lyric_items.h"
 #include "page/page_host.h"
 #include "scene/kinds.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 #include "scene/scene.h"
 
 #include <QScopedValueRollback>

@@ -4,7 +4,7 @@
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "scene/scene_view.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "page/handler_gate.h"
 #include "page/page_error.h"
 #include "page/page_host.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "station.h"
 
 #include <gtest/gtest.h>

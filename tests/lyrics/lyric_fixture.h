@@ -7,7 +7,7 @@
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 
 #include <gtest/gtest.h>
 

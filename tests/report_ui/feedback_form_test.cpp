@@ -13,7 +13,7 @@
 #include "report/report_threads.h"
 #include "report/ui/feedback_form.h"
 #include "report/ui/secondary_click.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "scene/scene_view.h"
 
 using namespace Qt::StringLiterals;
