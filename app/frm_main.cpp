@@ -41,7 +41,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_view = new scene::SceneView(m_main->scene, this);
+    m_view = std::make_unique<scene::SceneView>(m_main->scene, this);
     m_view->setGeometry(rect());
     // The form has no secondary-click event; the view hands this one button's right click over.
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
@@ -141,12 +141,12 @@ void TfrmMain::connectMediaControls()
     m_mediaControls = std::make_unique<MediaControls>(
         m_main->form, *m_playback, [this](std::function<void()> handler) { handle(std::move(handler)); },
         [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
-    m_mpris = new platform::MprisService(*m_mediaControls, QDBusConnection::sessionBus(), {}, this);
+    m_mpris = std::make_unique<platform::MprisService>(*m_mediaControls, QDBusConnection::sessionBus(), QString(), this);
     m_playback->playStateChanged = [this](int state) {
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };
-    m_markers = new BenchMarkers(*m_main->scene.root(), this);
+    m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
     m_nowPlaying->songRead = [this](const QByteArray& cover) {
         const mainwindow::MainForm& f = m_main->form;
         m_markers->titleShown(f.txtSongTitle->text());

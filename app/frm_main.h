@@ -89,8 +89,11 @@ private:
     platform::Registry& m_registry;
     QStringList m_arguments;
     page::HandlerGate m_gate;
+    // Members go in reverse order, all before Qt deletes this widget's children. Whatever reaches
+    // into the scene, the page or another member is therefore held here, after what it uses, and
+    // never left to the children's deletion: the view listens to the scene until it goes.
     std::unique_ptr<mainwindow::MainScene> m_main;
-    scene::SceneView* m_view = nullptr;
+    std::unique_ptr<scene::SceneView> m_view;
     std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
     std::unique_ptr<player::PlaybackControls> m_playback;
@@ -106,8 +109,8 @@ private:
     std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
-    platform::MprisService* m_mpris = nullptr;
-    BenchMarkers* m_markers = nullptr;
+    std::unique_ptr<platform::MprisService> m_mpris;
+    std::unique_ptr<BenchMarkers> m_markers;
     QStringList m_unboundHandlers;
     bool m_closing = false;
 };
