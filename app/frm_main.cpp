@@ -51,10 +51,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
     buildTrayMenu();
     const QString programFolder = QString::fromStdString(platform::ProgramFolder());
-    m_playback = std::make_unique<player::PlaybackControls>(m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd,
-                                                          *Nplay, programFolder);
+    m_playback = std::make_unique<player::PlaybackControls>(
+        m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd, [this](bool playing) { Nplay->setChecked(playing); },
+        programFolder);
     m_channels = std::make_unique<player::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
-                                                     [this](std::function<void()> handler) { handle(std::move(handler)); });
+                                                       [this](std::function<void()> handler) { handle(std::move(handler)); });
     m_nowPlaying = std::make_unique<player::NowPlaying>(
         m_main->form, *m_wbParse, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
         [this] { return m_lyrics->currentLyricIndex; }, nullptr);

@@ -3,7 +3,6 @@
 #include "page/page_host.h"
 #include "mainwindow/main_scene.h"
 
-#include <QAction>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -19,12 +18,13 @@ constexpr QPoint kVolumePoint(428, 398);
 }  // namespace
 
 PlaybackControls::PlaybackControls(mainwindow::MainForm& form, page::PageHost& wbParse, QTimer& tmrLrcStart,
-                                   QTimer& tmrHtmlDocEnd, QAction& Nplay, QString programFolder)
+                                   QTimer& tmrHtmlDocEnd, std::function<void(bool playing)> showPlaying,
+                                   QString programFolder)
     : f(form),
       m_wbParse(wbParse),
       m_tmrLrcStart(tmrLrcStart),
       m_tmrHtmlDocEnd(tmrHtmlDocEnd),
-      m_Nplay(Nplay),
+      m_showPlaying(std::move(showPlaying)),
       m_programFolder(std::move(programFolder))
 {
 }
@@ -49,11 +49,13 @@ void PlaybackControls::changePlayStatus(int& playstutas)
     if (playstutas == 1) {
         playstutas = 0;
         mainwindow::loadGlyph(f.btnFmPlay_Play, skin("play.png"));
-        m_Nplay.setChecked(false);
+        if (m_showPlaying)
+            m_showPlaying(false);
     } else {
         playstutas = 1;
         mainwindow::loadGlyph(f.btnFmPlay_Play, skin("pause.png"));
-        m_Nplay.setChecked(true);
+        if (m_showPlaying)
+            m_showPlaying(true);
     }
     if (playStateChanged)
         playStateChanged(playstutas);

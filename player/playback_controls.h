@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class QAction;
 class QTimer;
 
 namespace page {
@@ -23,8 +22,9 @@ namespace player {
 
 class PlaybackControls {
 public:
+    // `showPlaying` sets the tray menu's check mark, which mirrors the play state.
     PlaybackControls(mainwindow::MainForm& form, page::PageHost& wbParse, QTimer& tmrLrcStart,
-                     QTimer& tmrHtmlDocEnd, QAction& Nplay, QString programFolder);
+                     QTimer& tmrHtmlDocEnd, std::function<void(bool playing)> showPlaying, QString programFolder);
     ~PlaybackControls();
     PlaybackControls(const PlaybackControls&) = delete;
     PlaybackControls& operator=(const PlaybackControls&) = delete;
@@ -60,7 +60,7 @@ private:
     page::PageHost& m_wbParse;
     QTimer& m_tmrLrcStart;
     QTimer& m_tmrHtmlDocEnd;
-    QAction& m_Nplay;
+    std::function<void(bool playing)> m_showPlaying;
     QString m_programFolder;
 };
 

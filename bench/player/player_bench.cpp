@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -69,9 +68,8 @@ struct Harness {
     std::unique_ptr<page::PageHost> host = page::PageHost::createHidden(&window, &gate);
     QTimer tmrHtmlDocEnd;
     QTimer tmrLrcStart;
-    QAction Nplay{u"播放"_s};
     mainwindow::PanelTransitions transitions{scene->form};
-    player::PlaybackControls playback{scene->form, *host, tmrLrcStart, tmrHtmlDocEnd, Nplay, dir.path() + u"/"_s};
+    player::PlaybackControls playback{scene->form, *host, tmrLrcStart, tmrHtmlDocEnd, {}, dir.path() + u"/"_s};
     player::ChannelList channels{scene->form, *host, transitions, playback, {}};
     std::unique_ptr<player::NowPlaying> nowPlaying;
 

@@ -123,7 +123,7 @@ TEST_F(ChannelListTest, AChannelButtonSwitchesThePageAndSlidesBackPlaying)
     EXPECT_FALSE(f->pnFmList->visible());
     EXPECT_TRUE(f->lastAlbum_bg->visible());
     EXPECT_EQ(f->imgLastAlbum->cursor(), scene::CursorShape::Hand);
-    EXPECT_TRUE(m_Nplay->isChecked());
+    EXPECT_TRUE(m_trayPlaying);
 
     // "jazz hits" becomes "JAZZ HITS", which no link has; "rock" becomes "ROCK" again.
     m_channels->fmBtnClick(*column(0)->child(2));

@@ -18,18 +18,18 @@ TEST_F(PlaybackControlsTest, PlayPauseFlipsStatePictureAndTrayMarkAndTwiceReturn
     m_playback->btnFmPlay_PlayClick();
     EXPECT_EQ(m_playback->PlayState, 0);
     EXPECT_EQ(playGlyph(), kPlayPicture);
-    EXPECT_FALSE(m_Nplay->isChecked());
+    EXPECT_FALSE(m_trayPlaying);
     m_playback->btnFmPlay_PlayClick();
     EXPECT_EQ(m_playback->PlayState, 1);
     EXPECT_EQ(playGlyph(), kPausePicture);
-    EXPECT_TRUE(m_Nplay->isChecked());
+    EXPECT_TRUE(m_trayPlaying);
     EXPECT_EQ(clicks(), u"play;play;"_s);
 
     // A missing picture file is no error: the state and the mark change, the picture stays.
     ASSERT_TRUE(QFile::remove(m_programFolder + u"skin/play.png"_s));
     m_playback->btnFmPlay_PlayClick();
     EXPECT_EQ(m_playback->PlayState, 0);
-    EXPECT_FALSE(m_Nplay->isChecked());
+    EXPECT_FALSE(m_trayPlaying);
     EXPECT_EQ(playGlyph(), kPausePicture);
 }
 
@@ -42,7 +42,7 @@ TEST_F(PlaybackControlsTest, AMissingPageElementEndsTheClickBeforeAnyStateChange
     EXPECT_THROW(m_playback->btnFmPlay_PlayClick(), page::PageError);
     EXPECT_THROW(m_playback->btnFmPlay_NextClick(), page::PageError);
     EXPECT_EQ(m_playback->PlayState, 1);
-    EXPECT_TRUE(m_Nplay->isChecked());
+    EXPECT_TRUE(m_trayPlaying);
     EXPECT_FALSE(f->lastAlbum_bg->visible());
     EXPECT_TRUE(m_tmrHtmlDocEnd.isActive());
 
@@ -69,7 +69,7 @@ TEST_F(PlaybackControlsTest, SkipArmsOneReplayUntilTheNextRead)
     EXPECT_FALSE(m_tmrLrcStart.isActive());
     EXPECT_FALSE(m_tmrHtmlDocEnd.isActive());
     EXPECT_EQ(m_playback->PlayState, 1);
-    EXPECT_TRUE(m_Nplay->isChecked());
+    EXPECT_TRUE(m_trayPlaying);
 
     f->imgLastAlbum->setHitTest(true);  // what the next complete read does
     m_playback->btnFmPlay_PlayClick();  // paused again

@@ -162,13 +162,12 @@ void NowPlayingFixture::SetUp()
 
     m_tmrHtmlDocEnd.setInterval(1000);
     m_tmrLrcStart.setInterval(500);
-    m_Nplay = std::make_unique<QAction>(u"播放"_s);
-    m_Nplay->setCheckable(true);
-    m_Nplay->setChecked(true);
+    m_trayPlaying = true;
 
     m_transitions = std::make_unique<mainwindow::PanelTransitions>(*f);
-    m_playback = std::make_unique<player::PlaybackControls>(*f, *m_host, m_tmrLrcStart, m_tmrHtmlDocEnd, *m_Nplay,
-                                                          m_programFolder);
+    m_playback = std::make_unique<player::PlaybackControls>(*f, *m_host, m_tmrLrcStart, m_tmrHtmlDocEnd,
+                                                            [this](bool playing) { m_trayPlaying = playing; },
+                                                            m_programFolder);
     m_channels = std::make_unique<player::ChannelList>(
         *f, *m_host, *m_transitions, *m_playback,
         [gate = m_gate.get()](std::function<void()> handler) { gate->run(std::move(handler)); });

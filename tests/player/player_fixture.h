@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QColor>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,7 +87,8 @@ protected:
     std::unique_ptr<page::PageHost> m_host;
     QTimer m_tmrHtmlDocEnd;
     QTimer m_tmrLrcStart;
-    std::unique_ptr<QAction> m_Nplay;
+    // The tray menu's check mark as the controls set it.
+    bool m_trayPlaying = true;
     std::unique_ptr<mainwindow::PanelTransitions> m_transitions;
     std::unique_ptr<player::PlaybackControls> m_playback;
     std::unique_ptr<player::ChannelList> m_channels;
