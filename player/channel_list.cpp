@@ -1,6 +1,7 @@
 #include "player/channel_list.h"
 #include "player/channel_patterns.h"
 #include "page/page_host.h"
+#include "page/service_page.h"
 #include "player/playback_controls.h"
 #include "mainwindow/panel_transitions.h"
 
@@ -68,9 +69,9 @@ void ChannelList::addChannelButton(scene::Layout& column, const QString& channel
 
 void ChannelList::GetFMChannel()
 {
-    const std::optional<page::Node> source = m_wbParse.ElementById(u"channellist-bottom"_s);
+    const std::optional<page::Node> source = m_wbParse.ElementById(page::service::kChannelList);
     if (!source)
-        throw page::PageError("no page element channellist-bottom");
+        throw page::PageError("no page element " + std::string(page::service::kChannelList.data()));
     const QString html = asciiLower(m_wbParse.innerHTML(*source));
     for (const ChannelGroup& group : parseChannelGroups(html)) {
         scene::Layout& column = addColumn(group.name);

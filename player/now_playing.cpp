@@ -2,6 +2,7 @@
 
 #include "player/channel_list.h"
 #include "page/page_host.h"
+#include "page/service_page.h"
 #include "player/playback_controls.h"
 #include "report/report_threads.h"
 #include "scene/animation.h"
@@ -18,7 +19,6 @@ namespace player {
 
 namespace {
 
-const QString kIdleTitle = u"百度随心听"_s;
 const QString kPlaceholderTitle = u"Say Hello"_s;
 
 // Enabling a running timer must not restart its period.
@@ -64,7 +64,7 @@ NowPlaying::~NowPlaying()
 
 void NowPlaying::wbParseTitleChange(const QString& text)
 {
-    if (text == kIdleTitle)
+    if (text == page::service::kIdleTitle)
         return;
     if (!f.pnFmPlay->visible() && f.pnlMain->visible()) {
         f.pnlMain->setEnabled(false);
@@ -103,12 +103,12 @@ void NowPlaying::tmrHtmlDocEndTimer()
     // One round trip for all six values; each result is what its own query would have given, and
     // the first failure ends the read with the rows before it already set.
     static const std::array<page::Read, 6> reads{
-        page::Read(u"playerpanel-songname-wrapper"_s),
-        page::Read(u"playerpanel-albumname-wrapper"_s),
-        page::Read(u"playerpanel-artistname-wrapper"_s),
-        page::Read(u"currentchannel-text"_s),
-        page::Read(u"playerpanel-timeinfo"_s),
-        page::Read(u"playerpanel-coverimg"_s, page::Read::Member::attribute, u"src"_s, 2),
+        page::Read(page::service::kSongTitle),
+        page::Read(page::service::kAlbum),
+        page::Read(page::service::kArtist),
+        page::Read(page::service::kChannel),
+        page::Read(page::service::kRemainingTime),
+        page::Read(page::service::kCover, page::Read::Member::attribute, u"src"_s, page::service::kCoverImageDepth),
     };
     const std::vector<page::ReadResult> values = m_wbParse.read(reads);
     if (values.size() != reads.size())

@@ -1,6 +1,7 @@
 #include "player/playback_controls.h"
 
 #include "page/page_host.h"
+#include "page/service_page.h"
 #include "mainwindow/main_scene.h"
 
 #include <QTimer>
@@ -8,14 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace player {
-
-namespace {
-
-// Client points of the page's mute and volume controls in its 1024 x 768 layout.
-constexpr QPoint kMutePoint(332, 398);
-constexpr QPoint kVolumePoint(428, 398);
-
-}  // namespace
 
 PlaybackControls::PlaybackControls(mainwindow::MainForm& form, page::PageHost& wbParse, QTimer& tmrLrcStart,
                                    QTimer& tmrHtmlDocEnd, std::function<void(bool playing)> showPlaying,
@@ -63,13 +56,13 @@ void PlaybackControls::changePlayStatus(int& playstutas)
 
 void PlaybackControls::btnFmPlay_PlayClick()
 {
-    clickPageElement(u"playerpanel-btnplay"_s);
+    clickPageElement(page::service::kPlayButton);
     changePlayStatus(PlayState);
 }
 
 void PlaybackControls::btnFmPlay_NextClick()
 {
-    clickPageElement(u"playerpanel-btnskip"_s);
+    clickPageElement(page::service::kSkipButton);
     f.lastAlbum_bg->setVisible(true);
     f.imgLastAlbum->setCursor(scene::CursorShape::Hand);
     m_tmrLrcStart.stop();
@@ -84,9 +77,9 @@ void PlaybackControls::imgLastAlbumClick()
     f.imgLastAlbum->setHitTest(false);
     if (f.imgLastAlbum->cursor() != scene::CursorShape::Hand)
         return;
-    const std::optional<page::Node> element = m_wbParse.ElementById(u"playerpanel-prev-song-img"_s);
+    const std::optional<page::Node> element = m_wbParse.ElementById(page::service::kReplayThumbnail);
     if (!element)
-        throw page::PageError("no page element playerpanel-prev-song-img");
+        throw page::PageError("no page element " + std::string(page::service::kReplayThumbnail.data()));
     m_wbParse.click(m_wbParse.firstchild(*element));
     PlayState = 0;
     changePlayStatus(PlayState);
@@ -94,7 +87,7 @@ void PlaybackControls::imgLastAlbumClick()
 
 void PlaybackControls::adjustVolume(int i)
 {
-    m_wbParse.leftClickAt(i != 0 ? kVolumePoint : kMutePoint);
+    m_wbParse.leftClickAt(i != 0 ? page::service::kVolumePoint : page::service::kMutePoint);
 }
 
 void PlaybackControls::btnFmPlay_VolumeClick()
