@@ -148,11 +148,9 @@ void TfrmMain::connectMediaControls()
         m_mpris->refresh();
     };
     m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
-    m_nowPlaying->songRead = [this](const QByteArray& cover) {
-        const mainwindow::MainForm& f = m_main->form;
-        m_markers->titleShown(f.txtSongTitle->text());
-        m_mpris->songChanged(f.txtSongTitle->text(), f.txtSongSinger->text(), f.txtSongAlbum->text(),
-                             f.txtRemainTime->text(), cover);
+    m_nowPlaying->songRead = [this](const player::Song& song, const QByteArray& cover) {
+        m_markers->titleShown(song.title);
+        m_mpris->songChanged({song.title, song.artist, song.album, song.length, cover});
     };
 }
 

@@ -53,7 +53,9 @@ NowPlaying::NowPlaying(mainwindow::MainForm& form, page::PageHost& wbParse, QTim
       m_playback(playback),
       m_channels(channels),
       m_currentLyricIndex(std::move(currentLyricIndex)),
-      m_reports(std::move(reports))
+      m_reports(std::move(reports)),
+      m_song{f.txtSongTitle->text(), f.txtSongAlbum->text(), f.txtSongSinger->text(), f.txtCurrentChannel->text(),
+             f.txtRemainTime->text(), {}, {}}
 {
 }
 
@@ -85,21 +87,11 @@ void NowPlaying::wbParseTitleChange(const QString& text)
 void NowPlaying::sendPlayStatus(const char* status)
 {
     report::ReportSources sources = m_reports ? *m_reports : report::defaultReportSources();
-    report::TSendLSStatus::Create(f.txtSongTitle->text().toStdString(), f.txtSongSinger->text().toStdString(),
-                                  status, std::move(sources));
+    report::TSendLSStatus::Create(m_song.title.toStdString(), m_song.artist.toStdString(), status, std::move(sources));
 }
 
-void NowPlaying::tmrHtmlDocEndTimer()
+void NowPlaying::readSong()
 {
-    // The cover wait lets the timer tick again; that tick must not start a second read.
-    if (m_state->reading)
-        return;
-    const ReadingMark mark(m_state);
-    const std::uint64_t serial = m_titleSerial;
-
-    if (f.txtSongTitle->text() != kPlaceholderTitle)
-        sendPlayStatus("2");
-
     // One round trip for all six values; each result is what its own query would have given, and
     // the first failure ends the read with the rows before it already set.
     static const std::array<page::Read, 6> reads{
@@ -113,16 +105,38 @@ void NowPlaying::tmrHtmlDocEndTimer()
     const std::vector<page::ReadResult> values = m_wbParse.read(reads);
     if (values.size() != reads.size())
         throw page::PageError("the page gave an incomplete read");
-    const std::array<scene::Text*, 5> rows{f.txtSongTitle, f.txtSongAlbum, f.txtSongSinger,
-                                           f.txtCurrentChannel, f.txtRemainTime};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setText(values[i].get());
-    const QString coverAddress = values[5].get();
+    const std::array<std::pair<QString Song::*, scene::Text*>, 5> rows{{
+        {&Song::title, f.txtSongTitle},
+        {&Song::album, f.txtSongAlbum},
+        {&Song::artist, f.txtSongSinger},
+        {&Song::channel, f.txtCurrentChannel},
+        {&Song::remainingText, f.txtRemainTime},
+    }};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto [field, row] = rows[i];
+        m_song.*field = values[i].get();
+        row->setText(m_song.*field);
+    }
+    m_song.length = remainingTime(m_song.remainingText);
+    m_song.coverAddress = values[5].get();
+}
 
+void NowPlaying::tmrHtmlDocEndTimer()
+{
+    // The cover wait lets the timer tick again; that tick must not start a second read.
+    if (m_state->reading)
+        return;
+    const ReadingMark mark(m_state);
+    const std::uint64_t serial = m_titleSerial;
+
+    if (m_song.title != kPlaceholderTitle)
+        sendPlayStatus("2");
+    readSong();
     sendPlayStatus("1");
 
+    const Song song = m_song;
     const std::shared_ptr<std::atomic<bool>> gone = m_state->gone;
-    const QByteArray cover = m_fetchCover(coverAddress, m_coverLimits, gone);
+    const QByteArray cover = m_fetchCover(song.coverAddress, m_coverLimits, gone);
     if (gone->load())
         return;  // the window went away while the cover came
 
@@ -143,7 +157,7 @@ void NowPlaying::tmrHtmlDocEndTimer()
     if (m_titleSerial == serial)
         m_tmrHtmlDocEnd.stop();
     if (songRead)
-        songRead(cover);
+        songRead(song, cover);
 }
 
 void NowPlaying::imgAnimate()

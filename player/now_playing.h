@@ -3,6 +3,7 @@
 #pragma once
 
 #include "player/cover_download.h"
+#include "player/song.h"
 #include "mainwindow/main_form.h"
 
 #include <QString>
@@ -42,8 +43,9 @@ public:
     void tmrHtmlDocEndTimer();
     void imgAnimate();
 
-    // Told when a read has gone through, with the cover's bytes (the desktop's media controls).
-    std::function<void(const QByteArray& cover)> songRead;
+    // Told when a read has gone through, with the song and its cover's bytes (the desktop's media
+    // controls).
+    std::function<void(const Song& song, const QByteArray& cover)> songRead;
 
     // The last page title that started a document read.
     QString lastTitle;
@@ -60,6 +62,9 @@ public:
 
 private:
     void sendPlayStatus(const char* status);
+    // Reads the player panel's texts and the cover address in one round trip into m_song, each
+    // text reaching the panel as it is taken.
+    void readSong();
 
     mainwindow::MainForm& f;
     page::PageHost& m_wbParse;
@@ -69,6 +74,8 @@ private:
     ChannelList& m_channels;
     std::function<int()> m_currentLyricIndex;
     std::shared_ptr<report::ReportSources> m_reports;
+    // The song the panel shows: the form's own texts until the first read.
+    Song m_song;
     CoverLimits m_coverLimits;
     CoverFetcher m_fetchCover = downloadCover;
     // Counts the titles that enabled the read, so a read learns of a title that came while it waited.

@@ -49,9 +49,17 @@ TEST_F(NowPlayingTest, FirstSongReplacesTheLoadingPanelAndFillsThePlayer)
     EXPECT_FALSE(m_tmrHtmlDocEnd.isActive());
     const QColor formCover = colourOf(f->imgAlbum->picture());
     m_lyricIndex = 0;
+    auto told = std::make_shared<std::optional<player::Song>>();
+    m_nowPlaying->songRead = [told](const player::Song& song, const QByteArray&) { *told = song; };
 
     setPageTitle(u"Song A - Artist A"_s);
     ASSERT_TRUE(waitUntil([&] { return f->pnFmPlay->visible() && !m_tmrHtmlDocEnd.isActive(); }));
+    // The media controls are told the song the panel shows, with its length taken from the read.
+    ASSERT_TRUE(*told);
+    EXPECT_EQ((*told)->title, u"Song A"_s);
+    EXPECT_EQ((*told)->artist, u"Artist A"_s);
+    EXPECT_EQ((*told)->album, u"Album A"_s);
+    EXPECT_EQ((*told)->length, std::chrono::seconds(201));
     EXPECT_FALSE(f->pnlMain->visible());
     EXPECT_EQ(f->txtSongTitle->text(), u"Song A"_s);
     EXPECT_EQ(f->txtSongAlbum->text(), u"Album A"_s);
