@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "assets/pictures.h"
+#include "mainwindow/styles.h"
 #include "scene/picture.h"
 
 namespace mainwindow {
@@ -35,6 +36,7 @@ std::unique_ptr<MainScene> loadMainScene(QStringList* problems, std::unique_ptr<
     scene::FormLoadResult loaded = scene::loadForm(file.readAll(), carriedPicture);
     QStringList found = loaded.errors;
     auto result = std::make_unique<MainScene>(std::move(time));
+    result->scene.setStyleBook(styleBook());
     if (loaded.root) {
         found << resolveMainForm(*loaded.root, result->form);
         result->scene.setRoot(std::move(loaded.root));

@@ -4,20 +4,11 @@
 #include "page/service_page.h"
 #include "player/playback_controls.h"
 #include "mainwindow/panel_transitions.h"
+#include "mainwindow/styles.h"
 
 using namespace Qt::StringLiterals;
 
 namespace player {
-
-namespace {
-
-constexpr float kColumnWidth = 140;
-constexpr float kColumnPaddingLeft = 5;
-constexpr float kGroupNameHeight = 23;
-constexpr float kButtonHeight = 35;
-constexpr float kButtonPaddingTop = 2;
-
-}  // namespace
 
 ChannelList::ChannelList(mainwindow::MainForm& form, page::PageHost& wbParse,
                          mainwindow::PanelTransitions& transitions, PlaybackControls& playback,
@@ -26,23 +17,24 @@ ChannelList::ChannelList(mainwindow::MainForm& form, page::PageHost& wbParse,
       m_wbParse(wbParse),
       m_transitions(transitions),
       m_playback(playback),
-      m_runHandler(std::move(runHandler))
+      m_runHandler(std::move(runHandler)),
+      m_look(mainwindow::channelColumnLook())
 {
 }
 
 scene::Layout& ChannelList::addColumn(const QString& groupName)
 {
     auto& column = f.ltFmList_Clinet->add<scene::Layout>();
-    column.setWidth(kColumnWidth);
-    column.setPadding({kColumnPaddingLeft, 0, 0, 0});
+    column.setWidth(m_look.width);
+    column.setPadding(m_look.padding);
     // Aligned right first, the new column lies beyond every left-aligned one; aligned left
     // then, it takes its place after them.
     column.setAlign(scene::Align::Right);
     column.setAlign(scene::Align::Left);
 
     auto& name = column.add<scene::Text>();
-    name.setHeight(kGroupNameHeight);
-    name.setTextColor(QColor::fromRgba(0xFFFFFFFF));
+    name.setHeight(m_look.groupNameHeight);
+    name.setTextColor(m_look.groupNameColor);
     name.setText(groupName);
     name.setAlign(scene::Align::Top);
     return column;
@@ -51,10 +43,10 @@ scene::Layout& ChannelList::addColumn(const QString& groupName)
 void ChannelList::addChannelButton(scene::Layout& column, const QString& channel)
 {
     auto& button = column.add<scene::Button>();
-    button.setStyleName(u"ButtonStyle_Channel"_s);
+    button.setStyleName(m_look.buttonStyle);
     button.setText(channel);
-    button.setHeight(kButtonHeight);
-    button.setPadding({0, kButtonPaddingTop, 0, 0});
+    button.setHeight(m_look.buttonHeight);
+    button.setPadding(m_look.buttonPadding);
     button.setCursor(scene::CursorShape::Hand);
     // Bottom first puts it below everything at the top of the column; top then stacks it there.
     button.setAlign(scene::Align::Bottom);

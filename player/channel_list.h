@@ -5,6 +5,7 @@
 #include "player/channel_patterns.h"
 
 #include "mainwindow/main_form.h"
+#include "mainwindow/styles.h"
 
 #include <QString>
 
@@ -22,9 +23,6 @@ class PageHost;
 namespace player {
 
 class PlaybackControls;
-
-// A channel group as the page lists it: its name and its channel names, in page order.
-
 
 class ChannelList {
 public:
@@ -46,6 +44,7 @@ private:
     mainwindow::PanelTransitions& m_transitions;
     PlaybackControls& m_playback;
     HandlerRunner m_runHandler;
+    mainwindow::ChannelColumnLook m_look;
 };
 
 }  // namespace player

@@ -25,7 +25,8 @@ public:
 
 class Scene {
 public:
-    // Without a time source the scene reads the steady wall clock.
+    // Without a time source the scene reads the steady wall clock. The style book starts empty:
+    // every element has the default look of its kind until a book is set.
     explicit Scene(std::unique_ptr<TimeSource> time = {});
     ~Scene();
     Scene(const Scene&) = delete;

@@ -18,6 +18,7 @@ namespace {
 std::unique_ptr<scene::Scene> loadSample(const char* panel)
 {
     auto s = std::make_unique<scene::Scene>();
+    s->setStyleBook(scene::sample::styles());
     auto form = scene::loadFormFile(scene::sample::formPath(), scene::sample::picture);
     s->setRoot(std::move(form.root));
     for (const char* name : {"pnFmPlay", "pnlMain", "pnSet"})

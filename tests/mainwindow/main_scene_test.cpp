@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "mainwindow/main_scene.h"
+#include "mainwindow/styles.h"
 
 using namespace mainwindow;
 
@@ -14,6 +15,19 @@ TEST(MainScene, EveryElementNameResolvesToItsKind)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     ASSERT_NE(main->form.Root1, nullptr);
     EXPECT_FALSE(main->handlers.empty());
+}
+
+TEST(MainScene, CarriesEveryStyleItsFormNames)
+{
+    auto main = loadMainScene();
+    const scene::StyleBook& book = main->scene.styleBook();
+    for (const char* name : {"BitmapButtonStyle_Falt", "BitmapButtonStyle_Close", "ButtonStyle_Channel",
+                             "ButtonStyle_None", "LabelStyle_black", "Label1Style1", "CheckBox1Style1",
+                             "saveTextStyle1", "musicTrack_vs", "musicThumb_vs", "ListboxStyle",
+                             "MessagePopup1Style1"})
+        EXPECT_NE(book.find(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(book.find(u"NoSuchStyle"), nullptr);
+    EXPECT_NE(book.find(channelColumnLook().buttonStyle), nullptr);
 }
 
 TEST(MainScene, StartsOnTheLoadingPanelWithThePlaceholderTexts)

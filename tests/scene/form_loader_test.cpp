@@ -30,6 +30,7 @@ TEST(FormLoader, SampleFormLoadsEveryKindWithItsProperties)
     EXPECT_EQ(kinds.size(), std::size_t(Kind::FloatAnimation) + 1) << "every kind appears in the sample";
 
     Scene s;
+    s.setStyleBook(sample::styles());
     s.setRoot(std::move(form.root));
     auto* album = s.find<Image>(u"imgAlbum");
     ASSERT_NE(album, nullptr);

@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     if (!form.root)
         return 1;
     scene::Scene s;
+    s.setStyleBook(scene::sample::styles());
     s.setRoot(std::move(form.root));
     for (const char* name : {"pnFmPlay", "pnlMain", "pnSet"})
         if (auto* e = s.findByName(QString::fromLatin1(name)))

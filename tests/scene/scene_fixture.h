@@ -23,6 +23,7 @@ struct SampleScene {
             time = std::move(manual);
         }
         scene = std::make_unique<Scene>(std::move(time));
+        scene->setStyleBook(styles());
         auto form = loadFormFile(formPath(), picture);
         EXPECT_TRUE(form.ok()) << form.errors.join(u'\n').toStdString();
         scene->setRoot(std::move(form.root));

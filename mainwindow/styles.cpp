@@ -1,7 +1,9 @@
-// The window's style book `Resources1`: one record per named style.
-#include "style_book.h"
+// The main window's style book `Resources1`: one record per named style.
+#include "mainwindow/styles.h"
 
-namespace scene {
+namespace mainwindow {
+
+using namespace scene;
 
 namespace {
 
@@ -182,7 +184,7 @@ StyleRecord messagePopup()
 
 } // namespace
 
-StyleBook StyleBook::resources1()
+StyleBook styleBook()
 {
     StyleBook book;
     for (auto&& record : {bitmapButtonFlat(), bitmapButtonClose(), buttonChannel(), buttonNone(),
@@ -192,4 +194,9 @@ StyleBook StyleBook::resources1()
     return book;
 }
 
-} // namespace scene
+ChannelColumnLook channelColumnLook()
+{
+    return {.groupNameColor = argb(0xFFFFFFFF)};  // group names in white above their buttons
+}
+
+} // namespace mainwindow
