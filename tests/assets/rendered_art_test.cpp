@@ -3,7 +3,6 @@
 #include "pictures.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -114,13 +113,3 @@ TEST(RenderedArt, ProgramIconOffersEverySize)
 }
 
 } // namespace
-
-// QIcon needs a GUI application; no display is used.
-int main(int argc, char* argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

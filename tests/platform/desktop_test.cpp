@@ -68,13 +68,4 @@ TEST(DialogFolderChooser, ShowsTitleAndFolderAndTellsCancel)
 }  // namespace
 }  // namespace platform
 
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 #include "desktop_test.moc"
