@@ -1,11 +1,12 @@
-// Walking UTF-8 text by code points, for the report texts that are encoded per character.
+// Walking UTF-8 text by code points: the one decoder of the registry's texts, the locale conversions
+// and the report texts that are encoded per character.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace report::utf8 {
+namespace platform::utf8 {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -14,4 +15,4 @@ char32_t next(std::string_view text, std::size_t& at);
 
 void append(std::string& out, char32_t codePoint);
 
-}  // namespace report::utf8
+}  // namespace platform::utf8

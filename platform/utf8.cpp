@@ -1,6 +1,6 @@
-#include "report/utf8_text.h"
+#include "platform/utf8.h"
 
-namespace report::utf8 {
+namespace platform::utf8 {
 
 char32_t next(std::string_view text, std::size_t& at)
 {
@@ -61,4 +61,4 @@ void append(std::string& out, char32_t c)
     }
 }
 
-}  // namespace report::utf8
+}  // namespace platform::utf8
