@@ -1,8 +1,8 @@
-#include "platform/mpris/cli_options.h"
+#include "app/command_line.h"
 
 #include "platform/system.h"
 
-namespace platform {
+namespace app {
 
 namespace {
 
@@ -33,8 +33,8 @@ std::optional<std::pair<QString, int>> commandLineAnswer(const QStringList& args
         if (arg == u"--help" || arg == u"-h")
             return std::pair{helpText(), 0};
         if (arg == u"--version") {
-            const auto file = executable.empty() ? ExecutablePath() : executable;
-            return std::pair{QStringLiteral("Lumbra5 ") + QString::fromStdString(FileVersionText(file)) +
+            const auto file = executable.empty() ? platform::ExecutablePath() : executable;
+            return std::pair{QStringLiteral("Lumbra5 ") + QString::fromStdString(platform::FileVersionText(file)) +
                                  QStringLiteral("\n"),
                              0};
         }
@@ -42,4 +42,4 @@ std::optional<std::pair<QString, int>> commandLineAnswer(const QStringList& args
     return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace app

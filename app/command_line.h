@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace platform {
+namespace app {
 
 // `args` are the arguments after the program name. Returns the text to print on standard output and
 // the exit code when an argument asks for one of the answers (the first such argument counts);
@@ -17,4 +17,4 @@ namespace platform {
 std::optional<std::pair<QString, int>> commandLineAnswer(const QStringList& args,
                                                          const std::filesystem::path& executable = {});
 
-}  // namespace platform
+}  // namespace app

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/mpris/cli_options.h"
+#include "app/command_line.h"
 
 using namespace Qt::StringLiterals;
-using platform::commandLineAnswer;
+using app::commandLineAnswer;
 
 TEST(CommandLineAnswer, HelpAndVersionAnswerOtherArgumentsStartThePlayer)
 {
