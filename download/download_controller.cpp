@@ -1,6 +1,6 @@
-#include "download_controller.h"
+#include "download/download_controller.h"
 
-#include "song_file.h"
+#include "download/song_file.h"
 #include "page/page_error.h"
 #include "page/page_host.h"
 #include "page/service_page.h"

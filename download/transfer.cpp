@@ -1,4 +1,4 @@
-#include "transfer.h"
+#include "download/transfer.h"
 
 #include "net/http_client.h"
 

@@ -1,6 +1,6 @@
-#include "lyric_sync.h"
+#include "lyrics/lyric_sync.h"
 
-#include "lyric_items.h"
+#include "lyrics/lyric_items.h"
 #include "page/page_host.h"
 #include "page/service_page.h"
 #include "scene/kinds.h"

@@ -1,4 +1,4 @@
-#include "web_page.h"
+#include "page/web_page.h"
 
 namespace page {
 

@@ -1,7 +1,7 @@
-#include "form_loader.h"
+#include "scene/form_loader.h"
 
-#include "kinds.h"
-#include "style_book.h"
+#include "scene/kinds.h"
+#include "scene/style_book.h"
 
 #include <QDir>
 #include <QFile>

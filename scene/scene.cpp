@@ -1,6 +1,6 @@
-#include "scene.h"
+#include "scene/scene.h"
 
-#include "kinds.h"
+#include "scene/kinds.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // state (hover, press, focus) and the repaint requests its views listen to.
 #pragma once
 
-#include "animation.h"
-#include "element.h"
-#include "style_book.h"
+#include "scene/animation.h"
+#include "scene/element.h"
+#include "scene/style_book.h"
 
 #include <QRectF>
 

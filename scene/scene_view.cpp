@@ -1,7 +1,7 @@
-#include "scene_view.h"
+#include "scene/scene_view.h"
 
-#include "kinds.h"
-#include "renderer.h"
+#include "scene/kinds.h"
+#include "scene/renderer.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "element.h"
+#include "scene/element.h"
 
 namespace scene {
 

@@ -1,6 +1,6 @@
-#include "library.h"
+#include "station/library.h"
 
-#include "text_util.h"
+#include "station/text_util.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 // The rendered pictures: every resource picture and skin file is there, in its format and size,
 // with a transparent ground where the picture needs one.
-#include "pictures.h"
+#include "assets/pictures.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,7 +2,7 @@
 // with a fixture page whose lyric lines, "current" marks and time the tests change between ticks.
 #pragma once
 
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"

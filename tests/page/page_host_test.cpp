@@ -1,6 +1,6 @@
 // The hidden browser itself: navigation rules, the title signal, a page that cannot open windows
 // or dialogs, mouse clicks at client points, and a page that stops answering.
-#include "page_fixture.h"
+#include "tests/page/page_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,14 +3,14 @@
 // report server on 127.0.0.1.
 #pragma once
 
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include "player/channel_list.h"
 #include "page/handler_gate.h"
 #include "player/now_playing.h"
 #include "page/page_host.h"
 #include "player/playback_controls.h"
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 #include "report/reports.h"
 #include "mainwindow/main_scene.h"
 #include "mainwindow/panel_transitions.h"

@@ -1,7 +1,7 @@
-#include "player_fixture.h"
+#include "tests/player/player_fixture.h"
 
 #include "report/report_threads.h"
-#include "station.h"
+#include "station/station.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
-#include "player_fixture.h"
-#include "null_sink_server.h"
+#include "tests/player/player_fixture.h"
+#include "tests/support/null_sink_server.h"
 
 using namespace Qt::StringLiterals;
 

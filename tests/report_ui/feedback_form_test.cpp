@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 #include "report/feedback.h"
 #include "report/report_threads.h"
 #include "report/ui/feedback_form.h"

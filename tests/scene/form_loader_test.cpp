@@ -1,5 +1,5 @@
 // The form loader: the sample form with every kind, handler binding, and errors it reports.
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/scene.h"

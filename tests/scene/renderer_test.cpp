@@ -3,7 +3,7 @@
 #include "scene/kinds.h"
 #include "scene/renderer.h"
 #include "scene/scene.h"
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 
 #include <gtest/gtest.h>
 

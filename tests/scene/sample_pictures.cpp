@@ -1,4 +1,4 @@
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 
 #include "mainwindow/styles.h"
 

@@ -1,7 +1,7 @@
 // The sample form loaded into a scene on a manual clock, for tests that need a whole window.
 #pragma once
 
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/scene.h"

@@ -1,9 +1,9 @@
 // Every row the player relies on, checked against the station's page through the page host,
 // the way the program reads and drives it.
-#include "channel_reader.h"
-#include "fixtures.h"
-#include "station.h"
-#include "wait.h"
+#include "tests/station/channel_reader.h"
+#include "tests/station/fixtures.h"
+#include "station/station.h"
+#include "tests/station/wait.h"
 
 #include "page/page_host.h"
 #include "page/service_page.h"

@@ -1,7 +1,7 @@
 // The main of every test program that runs inside a Qt application: one application for the whole
 // run, made only when tests actually run (listing them needs no display), on the offscreen platform
 // unless the environment names another. A Qt warning that no test expects fails the run.
-#include "qt_warnings.h"
+#include "tests/support/qt_warnings.h"
 
 #include <gtest/gtest.h>
 

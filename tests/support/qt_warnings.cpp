@@ -1,4 +1,4 @@
-#include "qt_warnings.h"
+#include "tests/support/qt_warnings.h"
 
 #include <gtest/gtest.h>
 

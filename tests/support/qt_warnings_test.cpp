@@ -1,5 +1,5 @@
 // The shared main's check on Qt warnings: an unexpected one fails the test, a known remark does not.
-#include "qt_warnings.h"
+#include "tests/support/qt_warnings.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
