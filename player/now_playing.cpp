@@ -114,7 +114,8 @@ void NowPlaying::readSong()
     }};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto [field, row] = rows[i];
-        m_song.*field = values[i].get();
+        // A page may put any amount of text there; the fields keep what they can show.
+        m_song.*field = values[i].get().left(row->capacity());
         row->setText(m_song.*field);
     }
     m_song.length = remainingTime(m_song.remainingText);
