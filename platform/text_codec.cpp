@@ -26,7 +26,7 @@ bool isValidUtf8(std::string_view bytes)
     for (std::size_t pos = 0; pos < bytes.size();) {
         const std::size_t start = pos;
         // U+FFFD written out is three bytes; the decoder's stand-in for a broken sequence is one.
-        if (nextCodePoint(bytes, pos) == replacement && pos - start != 3)
+        if (utf8::next(bytes, pos) == utf8::kReplacement && pos - start != 3)
             return false;
     }
     return true;
