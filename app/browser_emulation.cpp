@@ -1,4 +1,4 @@
-#include "browser_emulation.h"
+#include "app/browser_emulation.h"
 
 #include "platform/registry.h"
 #include "platform/system.h"

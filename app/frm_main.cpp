@@ -43,12 +43,12 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_view = new scene::SceneView(m_main->scene, this);
+    m_view = std::make_unique<scene::SceneView>(m_main->scene, this);
     m_view->setGeometry(rect());
     // Without a compositing manager the translucent margins would show black: cut them away.
     m_compositing = std::make_unique<platform::CompositingMonitor>();
     m_view->setShapesWindows(!m_compositing->isActive());
-    connect(m_compositing.get(), &platform::CompositingMonitor::changed, m_view,
+    connect(m_compositing.get(), &platform::CompositingMonitor::changed, m_view.get(),
             [this](bool active) { m_view->setShapesWindows(!active); });
     // The form has no secondary-click event; the view hands this one button's right click over.
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
@@ -58,11 +58,12 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
     buildTrayMenu();
     const QString programFolder = QString::fromStdString(platform::ProgramFolder());
-    m_playback = std::make_unique<page::PlaybackControls>(m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd,
-                                                          *Nplay, programFolder);
-    m_channels = std::make_unique<page::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
-                                                     [this](std::function<void()> handler) { handle(std::move(handler)); });
-    m_nowPlaying = std::make_unique<page::NowPlaying>(
+    m_playback = std::make_unique<player::PlaybackControls>(
+        m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd, [this](bool playing) { Nplay->setChecked(playing); },
+        programFolder);
+    m_channels = std::make_unique<player::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
+                                                       [this](std::function<void()> handler) { handle(std::move(handler)); });
+    m_nowPlaying = std::make_unique<player::NowPlaying>(
         m_main->form, *m_wbParse, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
         [this] { return m_lyrics->currentLyricIndex; }, nullptr);
     connect(m_wbParse.get(), &page::PageHost::titleChanged, this,
@@ -159,17 +160,15 @@ void TfrmMain::connectMediaControls()
     m_mediaControls = std::make_unique<MediaControls>(
         m_main->form, *m_playback, [this](std::function<void()> handler) { handle(std::move(handler)); },
         [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
-    m_mpris = new platform::MprisService(*m_mediaControls, QDBusConnection::sessionBus(), {}, this);
+    m_mpris = std::make_unique<platform::MprisService>(*m_mediaControls, QDBusConnection::sessionBus(), QString(), this);
     m_playback->playStateChanged = [this](int state) {
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };
-    m_markers = new BenchMarkers(*m_main->scene.root(), this);
-    m_nowPlaying->songRead = [this](const QByteArray& cover) {
-        const mainwindow::MainForm& f = m_main->form;
-        m_markers->titleShown(f.txtSongTitle->text());
-        m_mpris->songChanged(f.txtSongTitle->text(), f.txtSongSinger->text(), f.txtSongAlbum->text(),
-                             f.txtRemainTime->text(), cover);
+    m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
+    m_nowPlaying->songRead = [this](const player::Song& song, const QByteArray& cover) {
+        m_markers->titleShown(song.title);
+        m_mpris->songChanged({song.title, song.artist, song.album, song.length, cover});
     };
 }
 

@@ -17,18 +17,18 @@
 #include "app/media_controls.h"
 #include "download/download_controller.h"
 #include "lyrics/lyric_sync.h"
-#include "page/channel_list.h"
+#include "player/channel_list.h"
 #include "page/handler_gate.h"
-#include "page/now_playing.h"
-#include "page/playback_controls.h"
+#include "player/now_playing.h"
+#include "player/playback_controls.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
 #include "settings/settings_panel.h"
 #include "report/ui/feedback_form.h"
 #include "report/ui/share_buttons.h"
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 
 namespace platform { class Registry; }
 namespace page { class PageHost; }
@@ -97,13 +97,16 @@ private:
     platform::Registry& m_registry;
     QStringList m_arguments;
     page::HandlerGate m_gate;
+    // Members go in reverse order, all before Qt deletes this widget's children. Whatever reaches
+    // into the scene, the page or another member is therefore held here, after what it uses, and
+    // never left to the children's deletion: the view listens to the scene until it goes.
     std::unique_ptr<mainwindow::MainScene> m_main;
-    scene::SceneView* m_view = nullptr;
+    std::unique_ptr<scene::SceneView> m_view;
     std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
-    std::unique_ptr<page::PlaybackControls> m_playback;
-    std::unique_ptr<page::ChannelList> m_channels;
-    std::unique_ptr<page::NowPlaying> m_nowPlaying;
+    std::unique_ptr<player::PlaybackControls> m_playback;
+    std::unique_ptr<player::ChannelList> m_channels;
+    std::unique_ptr<player::NowPlaying> m_nowPlaying;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;
@@ -114,9 +117,9 @@ private:
     std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
-    platform::MprisService* m_mpris = nullptr;
+    std::unique_ptr<platform::MprisService> m_mpris;
     std::unique_ptr<platform::CompositingMonitor> m_compositing;
-    BenchMarkers* m_markers = nullptr;
+    std::unique_ptr<BenchMarkers> m_markers;
     QStringList m_unboundHandlers;
     bool m_closing = false;
 };

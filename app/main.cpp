@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/browser_emulation.h"
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "app/last_chance.h"
 #include "page/engine_flags.h"
-#include "platform/mpris/cli_options.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     QStringList options;
     for (int i = 1; i < argc; ++i)
         options << QString::fromLocal8Bit(argv[i]);
-    if (const auto answer = platform::commandLineAnswer(options)) {
+    if (const auto answer = app::commandLineAnswer(options)) {
         std::fputs(answer->first.toUtf8().constData(), stdout);
         return answer->second;
     }

@@ -1,13 +1,13 @@
 #include "app/media_controls.h"
 
-#include "page/playback_controls.h"
-#include "scene/main/main_form.h"
+#include "player/playback_controls.h"
+#include "mainwindow/main_form.h"
 
 #include <cmath>
 
 namespace app {
 
-MediaControls::MediaControls(mainwindow::MainForm& form, page::PlaybackControls& playback,
+MediaControls::MediaControls(mainwindow::MainForm& form, player::PlaybackControls& playback,
                              std::function<void(std::function<void()>)> run, std::function<void()> show,
                              std::function<void()> close)
     : f(form), m_playback(playback), m_run(std::move(run)), m_show(std::move(show)), m_close(std::move(close))

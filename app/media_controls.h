@@ -7,7 +7,7 @@
 #include "platform/mpris/media_player_control.h"
 
 namespace mainwindow { struct MainForm; }
-namespace page { class PlaybackControls; }
+namespace player { class PlaybackControls; }
 
 namespace app {
 
@@ -15,7 +15,7 @@ class MediaControls final : public platform::MediaPlayerControl {
 public:
     // `run` carries a handler through the window's one-at-a-time policy; `show` and `close` are
     // the window's own.
-    MediaControls(mainwindow::MainForm& form, page::PlaybackControls& playback,
+    MediaControls(mainwindow::MainForm& form, player::PlaybackControls& playback,
                   std::function<void(std::function<void()>)> run, std::function<void()> show,
                   std::function<void()> close);
 
@@ -31,7 +31,7 @@ public:
 
 private:
     mainwindow::MainForm& f;
-    page::PlaybackControls& m_playback;
+    player::PlaybackControls& m_playback;
     std::function<void(std::function<void()>)> m_run;
     std::function<void()> m_show;
     std::function<void()> m_close;

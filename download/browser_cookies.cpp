@@ -1,4 +1,4 @@
-#include "browser_cookies.h"
+#include "download/browser_cookies.h"
 
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>

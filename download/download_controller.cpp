@@ -1,9 +1,10 @@
-#include "download_controller.h"
+#include "download/download_controller.h"
 
-#include "song_file.h"
+#include "download/song_file.h"
 #include "page/page_error.h"
 #include "page/page_host.h"
-#include "scene/main/main_form.h"
+#include "page/service_page.h"
+#include "mainwindow/main_form.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +20,7 @@ DownloadController::DownloadController(mainwindow::MainForm& form, page::PageHos
 void DownloadController::btnDownloadClick()
 {
     Tdownload* window = m_windows.create();
-    const auto link = m_wbParse.ElementById(u"playerpanel-songname"_s);
+    const auto link = m_wbParse.ElementById(page::service::kSongLink);
     if (!link)
         throw page::PageError("the page has no song link");
     const QString songAddress = m_wbParse.ElementAttribute(*link, u"href"_s);

@@ -1,7 +1,7 @@
 // The main window's download button: opens a download window on the current song's download page.
 #pragma once
 
-#include "download_windows.h"
+#include "download/download_windows.h"
 
 #include <functional>
 

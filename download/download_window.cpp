@@ -1,7 +1,7 @@
-#include "download_window.h"
+#include "download/download_window.h"
 
-#include "browser_cookies.h"
-#include "song_file.h"
+#include "download/browser_cookies.h"
+#include "download/song_file.h"
 #include "page/engine_callback.h"
 #include "page/page_host.h"
 

@@ -2,7 +2,7 @@
 // up with the song's title and a progress bar when the page's file download is taken over.
 #pragma once
 
-#include "transfer.h"
+#include "download/transfer.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "download_windows.h"
+#include "download/download_windows.h"
 
-#include "browser_cookies.h"
+#include "download/browser_cookies.h"
 
 namespace download {
 

@@ -2,7 +2,7 @@
 // and so do the transfers they started, which are asked to stop when the owner goes.
 #pragma once
 
-#include "download_window.h"
+#include "download/download_window.h"
 
 #include <memory>
 #include <vector>

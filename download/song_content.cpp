@@ -1,4 +1,4 @@
-#include "song_content.h"
+#include "download/song_content.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "song_file.h"
+#include "download/song_file.h"
 
 #include <QList>
 

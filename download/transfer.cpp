@@ -1,7 +1,7 @@
-#include "transfer.h"
+#include "download/transfer.h"
 
-#include "song_content.h"
-#include "song_file.h"
+#include "download/song_content.h"
+#include "download/song_file.h"
 #include "net/http_client.h"
 #include "platform/file_move.h"
 

@@ -1,4 +1,4 @@
-#include "lyric_items.h"
+#include "lyrics/lyric_items.h"
 
 #include "scene/kinds.h"
 

@@ -1,9 +1,10 @@
-#include "lyric_sync.h"
+#include "lyrics/lyric_sync.h"
 
-#include "lyric_items.h"
+#include "lyrics/lyric_items.h"
 #include "page/page_host.h"
+#include "page/service_page.h"
 #include "scene/kinds.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 #include "scene/scene.h"
 
 #include <QScopedValueRollback>
@@ -16,8 +17,6 @@ namespace lyrics {
 
 namespace {
 
-const QString kLyricContainer = u"playerpanel-lyrics"_s;
-const QString kTimeElement = u"playerpanel-timeinfo"_s;
 constexpr QPointF kBoxHome{418, 182};
 constexpr int kLinesAhead = 4;        // the current line and the three after it
 constexpr int kLinesKeptAbove = 3;    // lines above the current one that stay lit
@@ -59,8 +58,8 @@ void LyricSync::tmrLrcStartTimer()
 
     lyricLines->clear();
     // The lines and the time in one round trip; each result is what its own query would give.
-    const page::Read timeRead(kTimeElement);
-    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(kLyricContainer, {&timeRead, 1});
+    const page::Read timeRead(page::service::kRemainingTime);
+    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(page::service::kLyrics, {&timeRead, 1});
     if (!lyricLines)
         return;  // closed while the page answered
     const std::int32_t idx = takeLyrics(snapshot);
@@ -79,7 +78,7 @@ std::int32_t LyricSync::getLyrics()
     if (!lyricLines)
         throw std::logic_error("the lyric line list does not exist");
     lyricLines->clear();
-    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(kLyricContainer);
+    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(page::service::kLyrics);
     return takeLyrics(snapshot);
 }
 

@@ -1,4 +1,4 @@
-#include "dom_script.h"
+#include "page/dom_script.h"
 
 namespace page {
 

@@ -1,7 +1,7 @@
 // Values the page operations hand out: handles of page nodes and the results of batched reads.
 #pragma once
 
-#include "page_error.h"
+#include "page/page_error.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "engine_callback.h"
+#include "page/engine_callback.h"
 
 namespace page {
 

@@ -1,4 +1,4 @@
-#include "engine_flags.h"
+#include "page/engine_flags.h"
 
 #include <QList>
 #include <QtGlobal>

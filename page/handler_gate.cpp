@@ -1,4 +1,4 @@
-#include "handler_gate.h"
+#include "page/handler_gate.h"
 
 #include <QMetaObject>
 

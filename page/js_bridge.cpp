@@ -1,9 +1,9 @@
-#include "js_bridge.h"
+#include "page/js_bridge.h"
 
-#include "dom_script.h"
-#include "engine_callback.h"
-#include "handler_gate.h"
-#include "page_error.h"
+#include "page/dom_script.h"
+#include "page/engine_callback.h"
+#include "page/handler_gate.h"
+#include "page/page_error.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

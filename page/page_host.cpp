@@ -1,8 +1,8 @@
-#include "page_host.h"
+#include "page/page_host.h"
 
-#include "handler_gate.h"
-#include "js_bridge.h"
-#include "web_page.h"
+#include "page/handler_gate.h"
+#include "page/js_bridge.h"
+#include "page/web_page.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

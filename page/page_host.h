@@ -2,7 +2,7 @@
 // program reads and drives the page with. Every operation fetches the document afresh.
 #pragma once
 
-#include "dom_types.h"
+#include "page/dom_types.h"
 
 #include <QJsonArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "web_page.h"
+#include "page/web_page.h"
 
-#include "engine_callback.h"
+#include "page/engine_callback.h"
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 

@@ -1,6 +1,7 @@
 // Texts in the locale's character set, the counterpart of the Windows ANSI code page.
 #include "platform/system.h"
 #include "platform/system_detail.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,15 +60,12 @@ private:
     iconv_t m_cd;
 };
 
-// Length of the UTF-8 character at the start of `s` (1 for a stray byte).
+// Length of the UTF-8 character at the start of `s` (1 for a byte that starts no whole character).
 std::size_t utf8Length(std::string_view s)
 {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return i;
-    return length;
+    std::size_t at = 0;
+    utf8::next(s, at);
+    return at;
 }
 
 std::string asciiOnly(std::string_view s, bool utf8Input)

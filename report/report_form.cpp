@@ -1,7 +1,7 @@
 #include "report/report_form.h"
 
 #include "net/plain_requests.h"
-#include "report/utf8_text.h"
+#include "platform/utf8.h"
 
 namespace report {
 namespace {
@@ -27,14 +27,14 @@ std::string encodeFormValue(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = utf8::next(text, at);
+        const char32_t c = platform::utf8::next(text, at);
         if (copiedAsItIs(c)) {
             out += static_cast<char>(c);
         } else if (c == 0x80) {
             out += '?';  // kept as a character, and the body travels as ASCII
         } else {
             std::string bytes;
-            utf8::append(bytes, c);
+            platform::utf8::append(bytes, c);
             for (const unsigned char b : bytes) {
                 out += '%';
                 out += kHex[b >> 4];

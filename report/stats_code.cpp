@@ -1,6 +1,6 @@
 #include "report/stats_code.h"
 
-#include "report/utf8_text.h"
+#include "platform/utf8.h"
 
 #include <openssl/evp.h>
 
@@ -13,7 +13,7 @@ std::string md5Hex(std::string_view text)
     std::string ascii;
     ascii.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = utf8::next(text, at);
+        const char32_t c = platform::utf8::next(text, at);
         ascii += c < 0x80 ? static_cast<char>(c) : '?';
     }
     unsigned char digest[EVP_MAX_MD_SIZE];

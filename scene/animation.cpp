@@ -1,6 +1,6 @@
-#include "animation.h"
+#include "scene/animation.h"
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // tests step a manual clock; the clock's timer runs only while at least one animation runs.
 #pragma once
 
-#include "element.h"
+#include "scene/element.h"
 
 #include <QObject>
 #include <QTimer>

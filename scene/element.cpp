@@ -1,6 +1,6 @@
-#include "element.h"
+#include "scene/element.h"
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "form_loader.h"
+#include "scene/form_loader.h"
 
-#include "kinds.h"
-#include "style_book.h"
+#include "scene/kinds.h"
+#include "scene/style_book.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,38 @@ const std::pair<const char*, SceneEvent> kEvents[] = {
     {"killFocus", SceneEvent::KillFocus},   {"change", SceneEvent::Change},
 };
 
+// The keys of one element object; remembers which were read, so that the rest can be reported.
+class Keys {
+public:
+    explicit Keys(const QJsonObject& o) : m_o(o) {}
+
+    bool has(const char16_t* key)
+    {
+        const QString k = QString::fromUtf16(key);
+        if (!m_o.contains(k))
+            return false;
+        m_used.insert(k);
+        return true;
+    }
+    QJsonValue value(const char16_t* key) const { return m_o.value(QString::fromUtf16(key)); }
+    float num(const char16_t* key) const { return float(value(key).toDouble()); }
+    bool flag(const char16_t* key) const { return value(key).toBool(); }
+    QString str(const char16_t* key) const { return value(key).toString(); }
+    // The keys no reader asked for, in the object's order.
+    QStringList unused() const
+    {
+        QStringList keys;
+        for (auto it = m_o.begin(); it != m_o.end(); ++it)
+            if (!m_used.count(it.key()))
+                keys << it.key();
+        return keys;
+    }
+
+private:
+    const QJsonObject& m_o;
+    std::set<QString> m_used{QStringLiteral("kind"), QStringLiteral("name"), QStringLiteral("children")};
+};
+
 class Loader {
 public:
     Loader(const PictureResolver& pictures, FormLoadResult& out) : m_pictures(pictures), m_out(out) {}
@@ -34,6 +66,17 @@ private:
     Picture picture(const QJsonValue& ref, const QString& where);
     std::optional<QColor> color(const QJsonValue& v, const QString& where);
     TextAlign textAlign(const QJsonValue& v, const QString& where);
+
+    // The keys every element takes, then those of each kind that has keys of its own.
+    void common(Element& e, Keys& k, const QString& name, const QString& where);
+    void rectangle(Rectangle& r, Keys& k, const QString& where);
+    void text(TextElement& t, Keys& k, const QString& where);
+    void image(Image& i, Keys& k, const QString& where);
+    void pictureButton(PictureButton& pb, Keys& k, const QString& where);
+    void trackBar(TrackBar& tb, Keys& k);
+    void popup(Popup& p, Keys& k, const QString& where);
+    void floatAnimation(FloatAnimation& a, Keys& k);
+    void children(Element& e, const QJsonObject& o, const QString& where);
 
     const PictureResolver& m_pictures;
     FormLoadResult& m_out;
@@ -97,63 +140,42 @@ TextAlign Loader::textAlign(const QJsonValue& v, const QString& where)
     return TextAlign::Center;
 }
 
-std::unique_ptr<Element> Loader::element(const QJsonObject& o, const QString& parentWhere)
+void Loader::common(Element& e, Keys& k, const QString& name, const QString& where)
 {
-    const QString kind = o.value(u"kind").toString();
-    const QString name = o.value(u"name").toString();
-    const QString where = parentWhere + u'/' + (name.isEmpty() ? kind : name);
-    std::unique_ptr<Element> e = create(kind);
-    if (!e) {
-        error(where, QStringLiteral("unknown kind \"%1\"").arg(kind));
-        return nullptr;
-    }
-    e->setName(name);
-    std::set<QString> used{QStringLiteral("kind"), QStringLiteral("name"), QStringLiteral("children")};
-    auto has = [&](const char16_t* key) {
-        const QString k = QString::fromUtf16(key);
-        if (!o.contains(k))
-            return false;
-        used.insert(k);
-        return true;
-    };
-    auto num = [&](const char16_t* key) { return float(o.value(QString::fromUtf16(key)).toDouble()); };
-    auto flag = [&](const char16_t* key) { return o.value(QString::fromUtf16(key)).toBool(); };
-    auto str = [&](const char16_t* key) { return o.value(QString::fromUtf16(key)).toString(); };
-
     // Geometry first, so that alignment sees the design size.
-    float x = has(u"x") ? num(u"x") : 0, y = has(u"y") ? num(u"y") : 0;
-    float w = has(u"width") ? num(u"width") : e->width(), h = has(u"height") ? num(u"height") : e->height();
-    e->setBounds(x, y, w, h);
-    if (has(u"padding")) {
-        const QJsonArray a = o.value(u"padding").toArray();
+    float x = k.has(u"x") ? k.num(u"x") : 0, y = k.has(u"y") ? k.num(u"y") : 0;
+    float w = k.has(u"width") ? k.num(u"width") : e.width(), h = k.has(u"height") ? k.num(u"height") : e.height();
+    e.setBounds(x, y, w, h);
+    if (k.has(u"padding")) {
+        const QJsonArray a = k.value(u"padding").toArray();
         if (a.size() != 4)
             error(where, QStringLiteral("padding needs four numbers"));
         else
-            e->setPadding({float(a[0].toDouble()), float(a[1].toDouble()), float(a[2].toDouble()), float(a[3].toDouble())});
+            e.setPadding({float(a[0].toDouble()), float(a[1].toDouble()), float(a[2].toDouble()), float(a[3].toDouble())});
     }
-    if (has(u"align")) {
+    if (k.has(u"align")) {
         static const QHash<QString, Align> aligns{
             {QStringLiteral("none"), Align::None}, {QStringLiteral("top"), Align::Top},
             {QStringLiteral("bottom"), Align::Bottom}, {QStringLiteral("left"), Align::Left},
             {QStringLiteral("right"), Align::Right}, {QStringLiteral("client"), Align::Client},
             {QStringLiteral("center"), Align::Center}};
-        if (auto it = aligns.find(str(u"align")); it != aligns.end())
-            e->setAlign(*it);
+        if (auto it = aligns.find(k.str(u"align")); it != aligns.end())
+            e.setAlign(*it);
         else
-            error(where, QStringLiteral("bad align ") + str(u"align"));
+            error(where, QStringLiteral("bad align ") + k.str(u"align"));
     }
-    if (has(u"visible")) e->setVisible(flag(u"visible"));
-    if (has(u"enabled")) e->setEnabled(flag(u"enabled"));
-    if (has(u"hitTest")) e->setHitTest(flag(u"hitTest"));
-    if (has(u"opacity")) e->setOpacity(num(u"opacity"));
-    if (has(u"rotation")) e->setRotation(num(u"rotation"));
-    if (has(u"cursor")) e->setCursor(str(u"cursor") == u"hand" ? CursorShape::Hand : CursorShape::Arrow);
-    if (has(u"hint")) e->setHint(str(u"hint"));
-    if (has(u"showHint")) e->setShowHint(flag(u"showHint"));
-    if (has(u"style")) e->setStyleName(str(u"style"));
-    if (has(u"binding")) e->setBindingName(str(u"binding"));
-    if (has(u"events")) {
-        const QJsonObject ev = o.value(u"events").toObject();
+    if (k.has(u"visible")) e.setVisible(k.flag(u"visible"));
+    if (k.has(u"enabled")) e.setEnabled(k.flag(u"enabled"));
+    if (k.has(u"hitTest")) e.setHitTest(k.flag(u"hitTest"));
+    if (k.has(u"opacity")) e.setOpacity(k.num(u"opacity"));
+    if (k.has(u"rotation")) e.setRotation(k.num(u"rotation"));
+    if (k.has(u"cursor")) e.setCursor(k.str(u"cursor") == u"hand" ? CursorShape::Hand : CursorShape::Arrow);
+    if (k.has(u"hint")) e.setHint(k.str(u"hint"));
+    if (k.has(u"showHint")) e.setShowHint(k.flag(u"showHint"));
+    if (k.has(u"style")) e.setStyleName(k.str(u"style"));
+    if (k.has(u"binding")) e.setBindingName(k.str(u"binding"));
+    if (k.has(u"events")) {
+        const QJsonObject ev = k.value(u"events").toObject();
         for (auto it = ev.begin(); it != ev.end(); ++it) {
             bool known = false;
             for (const auto& [key, event] : kEvents)
@@ -165,98 +187,145 @@ std::unique_ptr<Element> Loader::element(const QJsonObject& o, const QString& pa
                 error(where, QStringLiteral("unknown event ") + it.key());
         }
     }
+}
 
-    if (auto* r = dynamic_cast<Rectangle*>(e.get())) {
-        if (has(u"fill")) {
-            const QJsonValue f = o.value(u"fill");
-            if (f.isObject()) {
-                const QJsonObject fo = f.toObject();
-                r->setFillPicture(picture(fo.value(u"picture"), where),
-                                  fo.value(u"wrap").toString() == u"stretch" ? PictureWrap::Stretch : PictureWrap::Tile);
-            } else if (f.toString() == u"none") {
-                r->setFillNone();
-            } else if (auto c = color(f, where)) {
-                r->setFillColor(*c);
-            }
+void Loader::rectangle(Rectangle& r, Keys& k, const QString& where)
+{
+    if (k.has(u"fill")) {
+        const QJsonValue f = k.value(u"fill");
+        if (f.isObject()) {
+            const QJsonObject fo = f.toObject();
+            r.setFillPicture(picture(fo.value(u"picture"), where),
+                             fo.value(u"wrap").toString() == u"stretch" ? PictureWrap::Stretch : PictureWrap::Tile);
+        } else if (f.toString() == u"none") {
+            r.setFillNone();
+        } else if (auto c = color(f, where)) {
+            r.setFillColor(*c);
         }
-        if (has(u"outline")) r->setOutline(color(o.value(u"outline"), where));
-        if (has(u"radius")) r->setCornerRadius(num(u"radius"));
     }
-    if (auto* t = dynamic_cast<TextElement*>(e.get())) {
-        if (has(u"text")) t->setText(str(u"text"));
-        if (has(u"caption")) t->setText(str(u"caption"));
-        if (has(u"fontSize")) t->setFontSize(num(u"fontSize"));
-        if (has(u"bold")) t->setBold(flag(u"bold"));
-        if (has(u"fontFamily")) t->setFontFamily(str(u"fontFamily"));
-        if (has(u"color")) t->setTextColor(color(o.value(u"color"), where));
-        if (has(u"hAlign")) t->setHorizontalAlign(textAlign(o.value(u"hAlign"), where));
-        if (has(u"vAlign")) t->setVerticalAlign(textAlign(o.value(u"vAlign"), where));
-        if (has(u"wordWrap")) t->setWordWrap(flag(u"wordWrap"));
-    }
-    if (auto* i = dynamic_cast<Image*>(e.get())) {
-        if (has(u"picture")) i->setPicture(picture(o.value(u"picture"), where));
-        if (has(u"fit")) i->setFit(str(u"fit") == u"stretch" ? ImageFit::Stretch : ImageFit::Fit);
-    }
-    if (auto* b = dynamic_cast<ButtonBase*>(e.get()))
-        if (has(u"modalResult")) b->setModalResult(o.value(u"modalResult").toInt());
-    if (auto* pb = dynamic_cast<PictureButton*>(e.get())) {
-        if (has(u"glyph")) pb->setGlyph(picture(o.value(u"glyph"), where));
-        GlyphLayout layout = pb->glyphLayout();
-        float size = pb->glyphSize(), pad = pb->glyphPadding();
-        if (has(u"glyphLayout")) layout = str(u"glyphLayout") == u"left" ? GlyphLayout::Left : GlyphLayout::Centred;
-        if (has(u"glyphSize")) size = num(u"glyphSize");
-        if (has(u"glyphPadding")) pad = num(u"glyphPadding");
-        pb->setGlyphLayout(layout, size, pad);
-    }
-    if (auto* c = dynamic_cast<CheckBox*>(e.get()))
-        if (has(u"checked")) c->setChecked(flag(u"checked"));
-    if (auto* ed = dynamic_cast<EditBase*>(e.get())) {
-        if (has(u"readOnly")) ed->setReadOnly(flag(u"readOnly"));
-        if (has(u"password")) ed->setPassword(flag(u"password"));
-    }
-    if (auto* tb = dynamic_cast<TrackBar*>(e.get())) {
-        const float mn = has(u"min") ? num(u"min") : tb->minimum();
-        const float mx = has(u"max") ? num(u"max") : tb->maximum();
-        tb->setRange(mn, mx);
-        if (has(u"value")) tb->setValue(num(u"value"));
-        if (has(u"orientation"))
-            tb->setOrientation(str(u"orientation") == u"vertical" ? Orientation::Vertical : Orientation::Horizontal);
-    }
-    if (auto* p = dynamic_cast<Popup*>(e.get())) {
-        if (has(u"placement")) {
-            const QJsonObject pl = o.value(u"placement").toObject();
-            p->setPlacementTarget(pl.value(u"target").toString());
-            const QString side = pl.value(u"side").toString();
-            if (side == u"right") p->setPlacement(Placement::Right);
-            else if (side == u"top") p->setPlacement(Placement::Top);
-            else if (side == u"center") p->setPlacement(Placement::Center);
-            else if (side == u"bottom") p->setPlacement(Placement::Bottom);
-            else if (!side.isEmpty()) error(where, QStringLiteral("bad placement side ") + side);
-            p->setHorizontalOffset(float(pl.value(u"offsetX").toDouble()));
-        }
-        if (has(u"staysOpen")) p->setStaysOpen(flag(u"staysOpen"));
-    }
-    if (auto* a = dynamic_cast<FloatAnimation*>(e.get())) {
-        if (has(u"property")) a->setPropertyName(str(u"property"));
-        a->setValues(has(u"from") ? num(u"from") : a->startValue(), has(u"to") ? num(u"to") : a->stopValue());
-        if (has(u"duration")) a->setDuration(o.value(u"duration").toDouble());
-        if (has(u"loop")) a->setLoop(flag(u"loop"));
-        if (has(u"interpolation"))
-            a->setInterpolation(str(u"interpolation") == u"quadratic" ? Interpolation::Quadratic : Interpolation::Linear);
-        if (has(u"running")) a->setAutoStart(flag(u"running"));
-    }
-    for (auto it = o.begin(); it != o.end(); ++it)
-        if (!used.count(it.key()))
-            error(where, QStringLiteral("unknown key \"%1\" for kind %2").arg(it.key(), kind));
+    if (k.has(u"outline")) r.setOutline(color(k.value(u"outline"), where));
+    if (k.has(u"radius")) r.setCornerRadius(k.num(u"radius"));
+}
 
+void Loader::text(TextElement& t, Keys& k, const QString& where)
+{
+    if (k.has(u"text")) t.setText(k.str(u"text"));
+    if (k.has(u"caption")) t.setText(k.str(u"caption"));
+    if (k.has(u"fontSize")) t.setFontSize(k.num(u"fontSize"));
+    if (k.has(u"bold")) t.setBold(k.flag(u"bold"));
+    if (k.has(u"fontFamily")) t.setFontFamily(k.str(u"fontFamily"));
+    if (k.has(u"color")) t.setTextColor(color(k.value(u"color"), where));
+    if (k.has(u"hAlign")) t.setHorizontalAlign(textAlign(k.value(u"hAlign"), where));
+    if (k.has(u"vAlign")) t.setVerticalAlign(textAlign(k.value(u"vAlign"), where));
+    if (k.has(u"wordWrap")) t.setWordWrap(k.flag(u"wordWrap"));
+}
+
+void Loader::image(Image& i, Keys& k, const QString& where)
+{
+    if (k.has(u"picture")) i.setPicture(picture(k.value(u"picture"), where));
+    if (k.has(u"fit")) i.setFit(k.str(u"fit") == u"stretch" ? ImageFit::Stretch : ImageFit::Fit);
+}
+
+void Loader::pictureButton(PictureButton& pb, Keys& k, const QString& where)
+{
+    if (k.has(u"glyph")) pb.setGlyph(picture(k.value(u"glyph"), where));
+    GlyphLayout layout = pb.glyphLayout();
+    float size = pb.glyphSize(), pad = pb.glyphPadding();
+    if (k.has(u"glyphLayout")) layout = k.str(u"glyphLayout") == u"left" ? GlyphLayout::Left : GlyphLayout::Centred;
+    if (k.has(u"glyphSize")) size = k.num(u"glyphSize");
+    if (k.has(u"glyphPadding")) pad = k.num(u"glyphPadding");
+    pb.setGlyphLayout(layout, size, pad);
+}
+
+void Loader::trackBar(TrackBar& tb, Keys& k)
+{
+    const float mn = k.has(u"min") ? k.num(u"min") : tb.minimum();
+    const float mx = k.has(u"max") ? k.num(u"max") : tb.maximum();
+    tb.setRange(mn, mx);
+    if (k.has(u"value")) tb.setValue(k.num(u"value"));
+    if (k.has(u"orientation"))
+        tb.setOrientation(k.str(u"orientation") == u"vertical" ? Orientation::Vertical : Orientation::Horizontal);
+}
+
+void Loader::popup(Popup& p, Keys& k, const QString& where)
+{
+    if (k.has(u"placement")) {
+        const QJsonObject pl = k.value(u"placement").toObject();
+        p.setPlacementTarget(pl.value(u"target").toString());
+        const QString side = pl.value(u"side").toString();
+        if (side == u"right") p.setPlacement(Placement::Right);
+        else if (side == u"top") p.setPlacement(Placement::Top);
+        else if (side == u"center") p.setPlacement(Placement::Center);
+        else if (side == u"bottom") p.setPlacement(Placement::Bottom);
+        else if (!side.isEmpty()) error(where, QStringLiteral("bad placement side ") + side);
+        p.setHorizontalOffset(float(pl.value(u"offsetX").toDouble()));
+    }
+    if (k.has(u"staysOpen")) p.setStaysOpen(k.flag(u"staysOpen"));
+}
+
+void Loader::floatAnimation(FloatAnimation& a, Keys& k)
+{
+    if (k.has(u"property")) a.setPropertyName(k.str(u"property"));
+    a.setValues(k.has(u"from") ? k.num(u"from") : a.startValue(), k.has(u"to") ? k.num(u"to") : a.stopValue());
+    if (k.has(u"duration")) a.setDuration(k.value(u"duration").toDouble());
+    if (k.has(u"loop")) a.setLoop(k.flag(u"loop"));
+    if (k.has(u"interpolation"))
+        a.setInterpolation(k.str(u"interpolation") == u"quadratic" ? Interpolation::Quadratic : Interpolation::Linear);
+    if (k.has(u"running")) a.setAutoStart(k.flag(u"running"));
+}
+
+void Loader::children(Element& e, const QJsonObject& o, const QString& where)
+{
     for (const QJsonValue& c : o.value(u"children").toArray()) {
         if (auto child = element(c.toObject(), where)) {
-            if (e->kind() == Kind::ListBox && child->kind() == Kind::ListItem)
-                static_cast<ListBox&>(*e).addItem(std::unique_ptr<ListItem>(static_cast<ListItem*>(child.release())));
+            if (e.kind() == Kind::ListBox && child->kind() == Kind::ListItem)
+                static_cast<ListBox&>(e).addItem(std::unique_ptr<ListItem>(static_cast<ListItem*>(child.release())));
             else
-                e->addChild(std::move(child));
+                e.addChild(std::move(child));
         }
     }
+}
+
+std::unique_ptr<Element> Loader::element(const QJsonObject& o, const QString& parentWhere)
+{
+    const QString kind = o.value(u"kind").toString();
+    const QString name = o.value(u"name").toString();
+    const QString where = parentWhere + u'/' + (name.isEmpty() ? kind : name);
+    std::unique_ptr<Element> e = create(kind);
+    if (!e) {
+        error(where, QStringLiteral("unknown kind \"%1\"").arg(kind));
+        return nullptr;
+    }
+    e->setName(name);
+    Keys keys(o);
+    common(*e, keys, name, where);
+    // A kind takes the keys of every family it belongs to, in this order.
+    if (auto* r = dynamic_cast<Rectangle*>(e.get()))
+        rectangle(*r, keys, where);
+    if (auto* t = dynamic_cast<TextElement*>(e.get()))
+        text(*t, keys, where);
+    if (auto* i = dynamic_cast<Image*>(e.get()))
+        image(*i, keys, where);
+    if (auto* b = dynamic_cast<ButtonBase*>(e.get()); b && keys.has(u"modalResult"))
+        b->setModalResult(keys.value(u"modalResult").toInt());
+    if (auto* pb = dynamic_cast<PictureButton*>(e.get()))
+        pictureButton(*pb, keys, where);
+    if (auto* c = dynamic_cast<CheckBox*>(e.get()); c && keys.has(u"checked"))
+        c->setChecked(keys.flag(u"checked"));
+    if (auto* ed = dynamic_cast<EditBase*>(e.get())) {
+        if (keys.has(u"readOnly")) ed->setReadOnly(keys.flag(u"readOnly"));
+        if (keys.has(u"password")) ed->setPassword(keys.flag(u"password"));
+    }
+    if (auto* tb = dynamic_cast<TrackBar*>(e.get()))
+        trackBar(*tb, keys);
+    if (auto* p = dynamic_cast<Popup*>(e.get()))
+        popup(*p, keys, where);
+    if (auto* a = dynamic_cast<FloatAnimation*>(e.get()))
+        floatAnimation(*a, keys);
+    for (const QString& key : keys.unused())
+        error(where, QStringLiteral("unknown key \"%1\" for kind %2").arg(key, kind));
+
+    children(*e, o, where);
     return e;
 }
 

@@ -34,8 +34,8 @@
 // the form file). An unresolved picture leaves the element's picture empty and is reported.
 #pragma once
 
-#include "element.h"
-#include "picture.h"
+#include "scene/element.h"
+#include "scene/picture.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "kinds.h"
+#include "scene/kinds.h"
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <QFontMetricsF>
 #include <QScopedValueRollback>

@@ -1,10 +1,10 @@
 // The kinds of scene element: what each adds to the element model.
 #pragma once
 
-#include "animation.h"
-#include "element.h"
-#include "picture.h"
-#include "popup.h"
+#include "scene/animation.h"
+#include "scene/element.h"
+#include "scene/picture.h"
+#include "scene/popup.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "paint_parts.h"
+#include "scene/paint_parts.h"
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 // Painting of each kind, reading the element and its style record (internal to the renderer).
 #pragma once
 
-#include "kinds.h"
-#include "style_book.h"
+#include "scene/kinds.h"
+#include "scene/style_book.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "popup.h"
+#include "scene/popup.h"
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <QEventLoop>
 

@@ -2,8 +2,8 @@
 // (the scene's PopupHost makes the windows), and message popups that run modally.
 #pragma once
 
-#include "animation.h"
-#include "element.h"
+#include "scene/animation.h"
+#include "scene/element.h"
 
 class QEventLoop;
 

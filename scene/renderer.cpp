@@ -1,8 +1,8 @@
-#include "renderer.h"
+#include "scene/renderer.h"
 
-#include "kinds.h"
-#include "paint_parts.h"
-#include "scene.h"
+#include "scene/kinds.h"
+#include "scene/paint_parts.h"
+#include "scene/scene.h"
 
 namespace scene {
 

@@ -2,7 +2,7 @@
 // pictures (scaled once and cached), clipping, rotation and opacity multiplied down the tree.
 #pragma once
 
-#include "element.h"
+#include "scene/element.h"
 
 #include <QPainter>
 #include <QRectF>

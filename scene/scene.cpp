@@ -1,6 +1,6 @@
-#include "scene.h"
+#include "scene/scene.h"
 
-#include "kinds.h"
+#include "scene/kinds.h"
 
 #include <algorithm>
 
@@ -17,8 +17,7 @@ bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() 
 
 Scene::Scene(std::unique_ptr<TimeSource> time)
     : m_time(time ? std::move(time) : std::make_unique<SteadyTimeSource>()),
-      m_animator(std::make_unique<Animator>(*m_time)),
-      m_styles(StyleBook::resources1())
+      m_animator(std::make_unique<Animator>(*m_time))
 {
 }
 

@@ -2,9 +2,9 @@
 // state (hover, press, focus) and the repaint requests its views listen to.
 #pragma once
 
-#include "animation.h"
-#include "element.h"
-#include "style_book.h"
+#include "scene/animation.h"
+#include "scene/element.h"
+#include "scene/style_book.h"
 
 #include <QRectF>
 
@@ -25,7 +25,8 @@ public:
 
 class Scene {
 public:
-    // Without a time source the scene reads the steady wall clock.
+    // Without a time source the scene reads the steady wall clock. The style book starts empty:
+    // every element has the default look of its kind until a book is set.
     explicit Scene(std::unique_ptr<TimeSource> time = {});
     ~Scene();
     Scene(const Scene&) = delete;

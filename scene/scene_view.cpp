@@ -1,8 +1,8 @@
-#include "scene_view.h"
+#include "scene/scene_view.h"
 
-#include "kinds.h"
-#include "renderer.h"
-#include "window_shape.h"
+#include "scene/kinds.h"
+#include "scene/renderer.h"
+#include "scene/window_shape.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

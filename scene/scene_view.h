@@ -3,7 +3,7 @@
 // memos, and shows popups in frameless top-level windows of their own.
 #pragma once
 
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <QPointer>
 #include <QWidget>

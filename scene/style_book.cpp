@@ -1,4 +1,4 @@
-#include "style_book.h"
+#include "scene/style_book.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The style book: named looks as typed records (colours, insets, radii, glows, shadows, and the
-// transitions their triggers run). Painting reads these records; see style_book_data.cpp for
-// the window's book `Resources1`.
+// transitions their triggers run). Painting reads these records; each window brings its own book
+// (the main window's is in mainwindow/styles.h).
 #pragma once
 
 #include <QColor>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "element.h"
+#include "scene/element.h"
 
 namespace scene {
 
@@ -104,9 +104,6 @@ public:
     const StyleRecord* find(QStringView name) const;
     int size() const { return int(m_records.size()); }
     const std::vector<StyleRecord>& records() const { return m_records; }
-
-    // The main window's style book.
-    static StyleBook resources1();
 
 private:
     std::vector<StyleRecord> m_records;

@@ -1,4 +1,4 @@
-#include "window_shape.h"
+#include "scene/window_shape.h"
 
 #include <QBitmap>
 

@@ -2,8 +2,8 @@
 
 #include "platform/desktop.h"
 #include "scene/kinds.h"
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
 #include "settings/save_path.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scene/form_loader.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 #include "settings/settings_store.h"
 
 #include <QObject>

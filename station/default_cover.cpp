@@ -1,4 +1,4 @@
-#include "default_cover.h"
+#include "station/default_cover.h"
 
 #include <QBuffer>
 #include <QImage>

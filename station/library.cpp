@@ -1,7 +1,7 @@
-#include "library.h"
+#include "station/library.h"
 
-#include "song_file.h"
-#include "text_util.h"
+#include "station/song_file.h"
+#include "station/text_util.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

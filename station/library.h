@@ -2,7 +2,7 @@
 // covers and lyrics read from the files themselves.
 #pragma once
 
-#include "lrc.h"
+#include "station/lrc.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "lrc.h"
+#include "station/lrc.h"
 
-#include "text_util.h"
+#include "station/text_util.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "station.h"
+#include "station/station.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "song_file.h"
+#include "station/song_file.h"
 
-#include "text_util.h"
+#include "station/text_util.h"
 
 #include <taglib/fileref.h>
 #include <taglib/id3v1tag.h>

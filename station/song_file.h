@@ -1,7 +1,7 @@
 // What a song file tells about itself: the names in its tags and the lyrics stored inside it.
 #pragma once
 
-#include "lrc.h"
+#include "station/lrc.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "station.h"
+#include "station/station.h"
 
-#include "default_cover.h"
-#include "library.h"
-#include "text_util.h"
-#include "web_assets.h"
+#include "station/default_cover.h"
+#include "station/library.h"
+#include "station/text_util.h"
+#include "station/web_assets.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "text_util.h"
+#include "station/text_util.h"
 
 #include <QByteArrayView>
 #include <QString>

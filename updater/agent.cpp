@@ -1,4 +1,4 @@
-#include "agent.h"
+#include "updater/agent.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 
 #include <utility>
 
-#include "installer_start.h"
+#include "updater/installer_start.h"
 #include "platform/system.h"
-#include "update_answer.h"
-#include "version_number.h"
+#include "updater/update_answer.h"
+#include "updater/version_number.h"
 
 namespace upfetch {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "http_get.h"
-#include "installer_name.h"
-#include "installer_signature.h"
+#include "updater/http_get.h"
+#include "updater/installer_name.h"
+#include "updater/installer_signature.h"
 
 namespace upfetch {
 

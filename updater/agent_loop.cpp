@@ -1,4 +1,4 @@
-#include "agent_loop.h"
+#include "updater/agent_loop.h"
 
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "agent.h"
+#include "updater/agent.h"
 
 namespace upfetch {
 namespace {

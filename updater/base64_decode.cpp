@@ -1,4 +1,4 @@
-#include "base64_decode.h"
+#include "updater/base64_decode.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "http_get.h"
+#include "updater/http_get.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "installer_name.h"
+#include "updater/installer_name.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "installer_signature.h"
+#include "updater/installer_signature.h"
 
 #include <memory>
 #include <vector>

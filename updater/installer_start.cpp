@@ -1,4 +1,4 @@
-#include "installer_start.h"
+#include "updater/installer_start.h"
 
 #include <csignal>
 #include <spawn.h>

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent.h"
-#include "agent_loop.h"
-#include "base64_decode.h"
+#include "updater/agent.h"
+#include "updater/agent_loop.h"
+#include "updater/base64_decode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "update_answer.h"
+#include "updater/update_answer.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "version_number.h"
+#include "updater/version_number.h"
 
 #include <string>
 #include <vector>

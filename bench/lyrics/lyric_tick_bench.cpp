@@ -7,7 +7,7 @@
 #include "page/handler_gate.h"
 #include "page/page_host.h"
 #include "scene/kinds.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "scene/scene_view.h"
 
 #include <benchmark/benchmark.h>

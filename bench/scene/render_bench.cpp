@@ -1,7 +1,7 @@
 // Full-window frames of the sample form at 734 x 500: the player at rest, the player with a hover
 // animation under way, and the loading panel with its turning disc.
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 scene_bench
-#include "../../tests/scene/sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/renderer.h"
@@ -18,6 +18,7 @@ namespace {
 std::unique_ptr<scene::Scene> loadSample(const char* panel)
 {
     auto s = std::make_unique<scene::Scene>();
+    s->setStyleBook(scene::sample::styles());
     auto form = scene::loadFormFile(scene::sample::formPath(), scene::sample::picture);
     s->setRoot(std::move(form.root));
     for (const char* name : {"pnFmPlay", "pnlMain", "pnSet"})

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "soak_page_html.h"
+#include "bench/soak/soak_page_html.h"
 
 namespace {
 

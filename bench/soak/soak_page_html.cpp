@@ -1,4 +1,4 @@
-#include "soak_page_html.h"
+#include "bench/soak/soak_page_html.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "request_relay.h"
+#include "bench/whole_process/request_relay.h"
 
 #include <httplib.h>
 

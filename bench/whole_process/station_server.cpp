@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "request_relay.h"
+#include "bench/whole_process/request_relay.h"
 #include "station/station.h"
 
 int main(int argc, char* argv[])

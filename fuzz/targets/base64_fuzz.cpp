@@ -1,5 +1,5 @@
 // The agent's Base64 arguments come from its command line.
-#include "base64_decode.h"
+#include "updater/base64_decode.h"
 
 #include <cstdint>
 #include <cstdio>

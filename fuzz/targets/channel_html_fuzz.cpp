@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "page/channel_patterns.h"
+#include "player/channel_patterns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString html = page::asciiLower(
+    const QString html = player::asciiLower(
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    for (const page::ChannelGroup& group : page::parseChannelGroups(html)) {
+    for (const player::ChannelGroup& group : player::parseChannelGroups(html)) {
         // Every name and channel is a piece of the input.
         if (!html.contains(group.name)) {
             std::fprintf(stderr, "channel html: a group name that is not in the page\n");

@@ -1,5 +1,5 @@
 // Lyric files lie beside the songs in the user's music folder: anything may be in them.
-#include "lrc.h"
+#include "station/lrc.h"
 
 #include <cstdint>
 #include <cstdio>

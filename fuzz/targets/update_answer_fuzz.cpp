@@ -1,6 +1,6 @@
 // The update script's answer arrives over the network: up to the agent's transfer limit of any bytes.
-#include "update_answer.h"
-#include "version_number.h"
+#include "updater/update_answer.h"
+#include "updater/version_number.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Download addresses come from the update answer.
-#include "http_get.h"
+#include "updater/http_get.h"
 
 #include <cstdint>
 #include <cstdio>

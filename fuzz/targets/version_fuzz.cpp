@@ -1,5 +1,5 @@
 // Version texts come from the update answer and from the main program's file version note.
-#include "version_number.h"
+#include "updater/version_number.h"
 
 #include <charconv>
 #include <cstdint>

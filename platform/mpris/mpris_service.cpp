@@ -37,19 +37,6 @@ bool isOurCover(const QString& fileName)
 
 }  // namespace
 
-std::optional<qlonglong> remainingMicroseconds(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\s*[-\\x{2212}]?\\s*(?:(\\d{1,3}):)?(\\d{1,3}):(\\d{1,2})\\s*$"));
-    const auto match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const qlonglong seconds =
-        match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
-    if (seconds <= 0)
-        return std::nullopt;
-    return seconds * 1'000'000;
-}
-
 MprisService::MprisService(MediaPlayerControl& control, QDBusConnection bus, QString coverFolder, QObject* parent)
     : QObject(parent),
       m_control(control),
@@ -149,18 +136,17 @@ qlonglong MprisService::positionMicroseconds() const
     return m_hasSong ? played : 0;
 }
 
-void MprisService::songChanged(const QString& title, const QString& artist, const QString& album,
-                               const QString& remainingText, const QByteArray& coverBytes)
+void MprisService::songChanged(const MediaTrack& track)
 {
     ++m_track;
     m_hasSong = true;
-    m_title = title;
-    m_artist = artist;
-    m_album = album;
-    // The first read of a song comes within a second or two of its start, so the remaining time
-    // then stands for the song's length.
-    m_length = remainingMicroseconds(remainingText);
-    m_coverPath = coverBytes.isEmpty() ? QString() : writeCover(coverBytes);
+    m_title = track.title;
+    m_artist = track.artist;
+    m_album = track.album;
+    m_length.reset();
+    if (track.length)
+        m_length = track.length->count();
+    m_coverPath = track.cover.isEmpty() ? QString() : writeCover(track.cover);
     removeCovers(m_coverPath);
     m_playedBefore = 0;
     m_playing.invalidate();

@@ -12,9 +12,19 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 namespace platform {
+
+// A song as the desktop's player widgets show it.
+struct MediaTrack {
+    QString title;
+    QString artist;
+    QString album;
+    std::optional<std::chrono::microseconds> length;  // none: not known
+    QByteArray cover;                                  // as downloaded; empty: no cover
+};
 
 inline constexpr char kMprisServiceName[] = "org.mpris.MediaPlayer2.Lumbra5";
 inline constexpr char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
@@ -34,10 +44,8 @@ public:
     bool isRegistered() const { return m_registered; }
     QString busName() const { return m_busName; }
 
-    // A new song as the player panel shows it. `remainingText` is the page's remaining time
-    // ("-03:25"); `coverBytes` the cover picture as downloaded (empty: no cover).
-    void songChanged(const QString& title, const QString& artist, const QString& album,
-                     const QString& remainingText, const QByteArray& coverBytes);
+    // A new song, as the player panel shows it.
+    void songChanged(const MediaTrack& track);
     void playStateChanged(int playState);
     // Re-reads the control and announces whatever changed (for example the replay being armed).
     void refresh();
@@ -91,9 +99,5 @@ private:
 
     QVariantMap m_lastRoot, m_lastPlayer;
 };
-
-// The page's remaining time ("-03:25", "03:25", "1:02:03") in microseconds; nullopt when the text
-// is no time or says zero (the page shows "-00:00" before it knows).
-std::optional<qlonglong> remainingMicroseconds(const QString& text);
 
 }  // namespace platform

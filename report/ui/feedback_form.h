@@ -3,7 +3,7 @@
 #pragma once
 
 #include "report/reports.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "report/share_links.h"
-#include "scene/main/main_form.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/panel_transitions.h"
 
 #include <functional>
 #include <string_view>

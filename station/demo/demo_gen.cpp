@@ -1,6 +1,6 @@
 // Build-time tool: writes the station's demo set (synthesised tunes, lyric files, covers) into a folder.
 // Usage: station_demo_gen <output folder> [opusenc program]
-#include "demo_songs.h"
+#include "station/demo/demo_songs.h"
 
 #include <QColor>
 #include <QImage>

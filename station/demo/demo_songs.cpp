@@ -1,4 +1,4 @@
-#include "demo_songs.h"
+#include "station/demo/demo_songs.h"
 
 namespace demo {
 

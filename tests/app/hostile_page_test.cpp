@@ -10,7 +10,7 @@
 
 #include "app/frm_main.h"
 #include "platform/registry.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "net/http_client.h"
 #include "page/page_host.h"
 #include "platform/registry.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 #include "scene/scene_view.h"
 #include "settings/save_path.h"
 

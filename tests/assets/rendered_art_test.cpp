@@ -1,9 +1,8 @@
 // The rendered pictures: every resource picture and skin file is there, in its format and size,
 // with a transparent ground where the picture needs one.
-#include "pictures.h"
+#include "assets/pictures.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -114,13 +113,3 @@ TEST(RenderedArt, ProgramIconOffersEverySize)
 }
 
 } // namespace
-
-// QIcon needs a GUI application; no display is used.
-int main(int argc, char* argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

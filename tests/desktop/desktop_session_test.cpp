@@ -17,13 +17,13 @@
 #include <cmath>
 
 #include "app/frm_main.h"
-#include "null_sink_server.h"
+#include "tests/support/null_sink_server.h"
 #include "page/engine_flags.h"
 #include "page/page_host.h"
 #include "platform/mixer.h"
 #include "platform/registry.h"
 #include "platform/tray_host.h"
-#include "scene/main/main_form.h"
+#include "mainwindow/main_form.h"
 
 using namespace Qt::StringLiterals;
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "platform/compositing.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "scene/scene_view.h"
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 // The download button end to end in real QtWebEngine pages: the window opens on the song's
 // download page, takes the page's download over and fetches the file into the download folder.
-#include "fixture_server.h"
+#include "tests/download/fixture_server.h"
 
 #include "download/download_controller.h"
 #include "download/song_file.h"
@@ -8,8 +8,8 @@
 #include "page/handler_gate.h"
 #include "page/page_error.h"
 #include "page/page_host.h"
-#include "scene/main/main_scene.h"
-#include "station.h"
+#include "mainwindow/main_scene.h"
+#include "station/station.h"
 
 #include <gtest/gtest.h>
 

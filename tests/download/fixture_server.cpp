@@ -1,4 +1,4 @@
-#include "fixture_server.h"
+#include "tests/download/fixture_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // A small web server on 127.0.0.1 for the download tests, run on a thread of its own.
 #pragma once
 
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 // The transfer thread and its poller against servers on 127.0.0.1: bounded attempts, nothing left
 // after a failure, the browser's cookies kept to the site they belong to.
-#include "fixture_server.h"
+#include "tests/download/fixture_server.h"
 
 #include "download/transfer.h"
 

@@ -1,4 +1,4 @@
-#include "lyric_fixture.h"
+#include "tests/lyrics/lyric_fixture.h"
 
 #include "scene/kinds.h"
 #include "scene/scene_view.h"

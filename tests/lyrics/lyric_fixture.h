@@ -2,12 +2,12 @@
 // with a fixture page whose lyric lines, "current" marks and time the tests change between ticks.
 #pragma once
 
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The lyric tick against a real page: which line is current, the box built once per song, lines
 // fading in ahead and out behind, the scroll by whole lines, the three looks, the remaining time,
 // and what a page without its lyric or time element leaves behind.
-#include "lyric_fixture.h"
+#include "tests/lyrics/lyric_fixture.h"
 
 #include "page/page_error.h"
 #include "scene/kinds.h"

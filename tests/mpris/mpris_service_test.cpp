@@ -157,7 +157,7 @@ TEST_F(MprisTest, NameIdentityAndMetadataOfEachSongWithItsCoverInTheCache)
     EXPECT_TRUE(desktop.metadata().isEmpty());
 
     const QByteArray jpeg("\xff\xd8\xff\xe0 first cover", 17);
-    service.songChanged(u"晴天"_s, u"Singer"_s, u"Album"_s, u"-03:25"_s, jpeg);
+    service.songChanged({u"晴天"_s, u"Singer"_s, u"Album"_s, std::chrono::seconds(205), jpeg});
     QVariantMap first = desktop.metadata();
     EXPECT_EQ(first.value(u"xesam:title"_s).toString(), u"晴天"_s);
     EXPECT_EQ(first.value(u"xesam:artist"_s).toStringList(), QStringList{u"Singer"_s});
@@ -172,7 +172,7 @@ TEST_F(MprisTest, NameIdentityAndMetadataOfEachSongWithItsCoverInTheCache)
 
     // The next song has a track id of its own; the old cover goes when the new one comes.
     const QByteArray png("\x89PNG\r\n\x1a\n second", 15);
-    service.songChanged(u"Two"_s, u"B"_s, u"C"_s, u"1:02:03"_s, png);
+    service.songChanged({u"Two"_s, u"B"_s, u"C"_s, std::chrono::seconds(3723), png});
     QVariantMap second = desktop.metadata();
     EXPECT_NE(second.value(u"mpris:trackid"_s).value<QDBusObjectPath>().path(),
               first.value(u"mpris:trackid"_s).value<QDBusObjectPath>().path());
@@ -181,7 +181,7 @@ TEST_F(MprisTest, NameIdentityAndMetadataOfEachSongWithItsCoverInTheCache)
     EXPECT_FALSE(QFile::exists(firstCover));
 
     // No cover and a time the page does not know yet: neither is announced, no cover file is left.
-    service.songChanged(u"Three"_s, {}, {}, u"-00:00"_s, {});
+    service.songChanged({u"Three"_s, {}, {}, std::nullopt, {}});
     QVariantMap third = desktop.metadata();
     EXPECT_FALSE(third.contains(u"mpris:length"_s));
     EXPECT_FALSE(third.contains(u"mpris:artUrl"_s));
@@ -194,7 +194,7 @@ TEST_F(MprisTest, DesktopControlsActThroughTheControlAndEveryChangeIsAnnounced)
     platform::MprisService service(control);
     ASSERT_TRUE(service.isRegistered());
     Desktop desktop;
-    service.songChanged(u"Song"_s, u"Singer"_s, u"Album"_s, u"-04:00"_s, {});
+    service.songChanged({u"Song"_s, u"Singer"_s, u"Album"_s, std::chrono::seconds(240), {}});
     ASSERT_TRUE(waitFor([&] { return desktop.lastAnnounced(u"Metadata"_s).toMap().value(u"xesam:title"_s) == u"Song"_s; }));
     EXPECT_EQ(desktop.lastAnnounced(u"PlaybackStatus"_s).toString(), u"Playing"_s);
 
@@ -248,19 +248,6 @@ TEST_F(MprisTest, DesktopControlsActThroughTheControlAndEveryChangeIsAnnounced)
     desktop.call(u"Seek"_s, kPlayer, {QVariant::fromValue(qlonglong(5'000'000))});
     EXPECT_EQ(desktop.get(kPlayer, u"PlaybackStatus"_s).toString(), u"Playing"_s);
     EXPECT_EQ(std::tuple(control.playPauses, control.nexts, control.previouses), calls);
-}
-
-TEST(RemainingTime, PageTextsBecomeMicroseconds)
-{
-    const std::vector<std::pair<QString, std::optional<qlonglong>>> cases = {
-        {u"-03:25"_s, 205'000'000}, {u"03:25"_s, 205'000'000}, {u" -1:02:03 "_s, 3'723'000'000},
-        {u"-00:01"_s, 1'000'000},   {u"-00:00"_s, std::nullopt}, {u""_s, std::nullopt},
-        {u"--:--"_s, std::nullopt}, {u"3:25 left"_s, std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(platform::remainingMicroseconds(text), expected);
-    }
 }
 
 }  // namespace

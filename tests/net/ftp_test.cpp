@@ -1,6 +1,6 @@
 // FTP transfers with the login in the address, against a real vsftpd on 127.0.0.1.
 #include "net/http_client.h"
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 
 #include <gtest/gtest.h>
 

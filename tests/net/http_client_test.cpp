@@ -1,6 +1,6 @@
 // The libcurl client against a raw server on 127.0.0.1 that keeps the exact bytes it received.
 #include "net/http_client.h"
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 
 #include <gtest/gtest.h>
 

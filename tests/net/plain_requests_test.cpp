@@ -1,6 +1,6 @@
 // The player's two request shapes, checked byte for byte on a raw server.
 #include "net/plain_requests.h"
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The document operations on small fixture pages: lookups, attributes, late-bound navigation,
 // link clicks by text, batched reads, and arguments that try to break out of their literal.
-#include "page_fixture.h"
+#include "tests/page/page_fixture.h"
 
 #include <QDir>
 #include <QUrl>

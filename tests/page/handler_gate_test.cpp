@@ -1,6 +1,6 @@
 // One handler at a time: handlers that arrive while a page call waits run afterwards, in order,
 // and an error ends only the handler that raised it.
-#include "page_fixture.h"
+#include "tests/page/page_fixture.h"
 
 #include <QTimer>
 

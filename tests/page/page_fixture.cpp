@@ -1,4 +1,4 @@
-#include "page_fixture.h"
+#include "tests/page/page_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

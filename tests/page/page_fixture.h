@@ -2,7 +2,7 @@
 // temporary folder and opened from there.
 #pragma once
 
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include "page/handler_gate.h"
 #include "page/page_host.h"

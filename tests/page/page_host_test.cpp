@@ -1,7 +1,7 @@
 // The hidden browser itself: navigation rules, the title signal, a page that cannot open windows
 // or dialogs, mouse clicks at client points, and a page that stops answering.
-#include "page_fixture.h"
-#include "raw_server.h"
+#include "tests/page/page_fixture.h"
+#include "tests/net/raw_server.h"
 
 #include "page/engine_callback.h"
 #include "page/page_error.h"

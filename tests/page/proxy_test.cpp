@@ -1,6 +1,6 @@
 // The page's requests go through the configured proxy, which may change while the page runs,
 // and the proxy gets the user name and password when it asks for them.
-#include "page_fixture.h"
+#include "tests/page/page_fixture.h"
 
 #include <QNetworkProxy>
 #include <QTcpServer>

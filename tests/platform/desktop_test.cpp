@@ -1,6 +1,6 @@
 #include "platform/desktop.h"
 
-#include "temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -67,14 +67,5 @@ TEST(DialogFolderChooser, ShowsTitleAndFolderAndTellsCancel)
 
 }  // namespace
 }  // namespace platform
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "desktop_test.moc"

@@ -1,6 +1,6 @@
 #include "platform/system.h"
 
-#include "temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "platform/mixer.h"
 
-#include "null_sink_server.h"
-#include "temp_folder.h"
+#include "tests/support/null_sink_server.h"
+#include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/registry.h"
 #include "platform/user_dirs.h"
 
-#include "temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 

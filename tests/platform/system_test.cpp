@@ -1,7 +1,7 @@
 #include "platform/system.h"
 #include "platform/system_detail.h"
 
-#include "temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The report request form: value encoding, left-out fields, and how a post ends against real servers.
 #include "report/report_form.h"
 
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // leave neither threads nor memory behind.
 #include "report/report_threads.h"
 
-#include "raw_server.h"
-#include "report_fixture.h"
+#include "tests/net/raw_server.h"
+#include "tests/report/report_fixture.h"
 
 #include <gtest/gtest.h>
 

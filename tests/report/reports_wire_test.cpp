@@ -4,8 +4,8 @@
 #include "report/report_threads.h"
 #include "report/stats_code.h"
 
-#include "raw_server.h"
-#include "report_fixture.h"
+#include "tests/net/raw_server.h"
+#include "tests/report/report_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <map>
 
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 #include "report/feedback.h"
 #include "report/report_threads.h"
 #include "report/ui/feedback_form.h"
 #include "report/ui/secondary_click.h"
-#include "scene/main/main_scene.h"
+#include "mainwindow/main_scene.h"
 #include "scene/scene_view.h"
 
 using namespace Qt::StringLiterals;

@@ -5,8 +5,8 @@
 
 #include "report/share_links.h"
 #include "report/ui/share_buttons.h"
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 #include "scene/scene_view.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The form loader: the sample form with every kind, handler binding, and errors it reports.
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/scene.h"
@@ -30,6 +30,7 @@ TEST(FormLoader, SampleFormLoadsEveryKindWithItsProperties)
     EXPECT_EQ(kinds.size(), std::size_t(Kind::FloatAnimation) + 1) << "every kind appears in the sample";
 
     Scene s;
+    s.setStyleBook(sample::styles());
     s.setRoot(std::move(form.root));
     auto* album = s.find<Image>(u"imgAlbum");
     ASSERT_NE(album, nullptr);

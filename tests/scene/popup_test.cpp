@@ -1,6 +1,6 @@
 // Popups: placement windows, open/close toggling, Escape, loss of activation, modal results and
 // the message popup's slide.
-#include "scene_fixture.h"
+#include "tests/scene/scene_fixture.h"
 #include "scene/scene_view.h"
 
 #include <gtest/gtest.h>

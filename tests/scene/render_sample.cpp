@@ -2,7 +2,7 @@
 //   scene_render_sample OUT.png [panel] [device-pixel-ratio] [popup]
 // panel is one of pnFmPlay (default), pnlMain, pnSet; popup (MessagePopup1, vgpPopvolume) is drawn
 // into a second file OUT-popup.png as its window would show it.
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/renderer.h"
@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     if (!form.root)
         return 1;
     scene::Scene s;
+    s.setStyleBook(scene::sample::styles());
     s.setRoot(std::move(form.root));
     for (const char* name : {"pnFmPlay", "pnlMain", "pnSet"})
         if (auto* e = s.findByName(QString::fromLatin1(name)))

@@ -3,6 +3,7 @@
 #include "scene/kinds.h"
 #include "scene/renderer.h"
 #include "scene/scene.h"
+#include "tests/scene/sample_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ struct Canvas {
         auto r = std::make_unique<Background>();
         r->setSize(100, 100);
         root = r.get();
+        scene.setStyleBook(sample::styles());
         scene.setRoot(std::move(r));
     }
     static std::unique_ptr<TimeSource> makeClock(ManualTimeSource*& out)
@@ -123,15 +125,10 @@ TEST(Renderer, StyleRecordsDriveTheLook)
     EXPECT_TRUE(found);
 }
 
-TEST(StyleBook, Resources1HoldsTheWindowStyles)
+TEST(StyleBook, ANewSceneHasNoStylesAndColoursReadAsArgb)
 {
-    const StyleBook book = StyleBook::resources1();
-    for (const char* name : {"BitmapButtonStyle_Falt", "BitmapButtonStyle_Close", "ButtonStyle_Channel",
-                             "ButtonStyle_None", "LabelStyle_black", "Label1Style1", "CheckBox1Style1",
-                             "saveTextStyle1", "musicTrack_vs", "musicThumb_vs", "ListboxStyle",
-                             "MessagePopup1Style1"})
-        EXPECT_NE(book.find(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(book.find(u"NoSuchStyle"), nullptr);
+    const Scene empty;
+    EXPECT_EQ(empty.styleBook().size(), 0);
     EXPECT_EQ(colorFromArgbText(u"#64000000").rgba(), 0x64000000u);
     EXPECT_FALSE(colorFromArgbText(u"#640000").isValid());
     EXPECT_EQ(argbText(QColor::fromRgba(0x96ffffff)), u"#96FFFFFF");

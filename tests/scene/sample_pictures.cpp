@@ -1,4 +1,6 @@
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
+
+#include "mainwindow/styles.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -144,5 +146,7 @@ std::optional<Picture> picture(const QString& ref)
 }
 
 QString formPath() { return QStringLiteral(LUMBRA_SCENE_SAMPLE_FORM); }
+
+StyleBook styles() { return mainwindow::styleBook(); }
 
 } // namespace scene::sample

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scene/picture.h"
+#include "scene/style_book.h"
 
 #include <optional>
 
@@ -13,5 +14,9 @@ std::optional<Picture> picture(const QString& ref);
 
 // The sample form's path (next to this file).
 QString formPath();
+
+// The style book the sample form names its styles from: the main window's, as the sample is a
+// window of that kind.
+StyleBook styles();
 
 } // namespace scene::sample

@@ -1,7 +1,7 @@
 // The sample form loaded into a scene on a manual clock, for tests that need a whole window.
 #pragma once
 
-#include "sample_pictures.h"
+#include "tests/scene/sample_pictures.h"
 #include "scene/form_loader.h"
 #include "scene/kinds.h"
 #include "scene/scene.h"
@@ -23,6 +23,7 @@ struct SampleScene {
             time = std::move(manual);
         }
         scene = std::make_unique<Scene>(std::move(time));
+        scene->setStyleBook(styles());
         auto form = loadFormFile(formPath(), picture);
         EXPECT_TRUE(form.ok()) << form.errors.join(u'\n').toStdString();
         scene->setRoot(std::move(form.root));

@@ -1,6 +1,6 @@
 // The scene view: dirty regions, an idle window that paints nothing, moving the window by its
 // ground, pointer and keyboard input, style triggers and the real editors over text boxes.
-#include "scene_fixture.h"
+#include "tests/scene/scene_fixture.h"
 #include "scene/scene_view.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The hidden page through real proxies on 127.0.0.1: switching while the page runs, logins, and off.
 #include "settings/page_proxy.h"
 
-#include "raw_server.h"
+#include "tests/net/raw_server.h"
 
 #include <QEventLoop>
 #include <QTimer>

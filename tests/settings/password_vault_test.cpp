@@ -1,6 +1,6 @@
 // The proxy password with the test run's own secret service, and without any: it never reaches a
 // file the program writes, and a password brought over in the hive moves into the secret service.
-#include "settings_fixture.h"
+#include "tests/settings/settings_fixture.h"
 
 #include "scene/kinds.h"
 #include "settings/settings_keys.h"

@@ -4,8 +4,8 @@
 
 #include "platform/desktop.h"
 #include "platform/registry.h"
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 #include "settings/page_proxy.h"
 #include "settings/password_vault.h"
 #include "settings/settings_panel.h"

@@ -1,6 +1,6 @@
 // The settings panel on the real element tree and real hive files: first start, OK and Cancel,
 // backgrounds, the autostart entry, the download folder, the proxy fields and hand-edited hives.
-#include "settings_fixture.h"
+#include "tests/settings/settings_fixture.h"
 
 #include "scene/kinds.h"
 #include "settings/save_path.h"

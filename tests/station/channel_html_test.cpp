@@ -1,6 +1,6 @@
-#include "channel_reader.h"
-#include "fixtures.h"
-#include "library.h"
+#include "tests/station/channel_reader.h"
+#include "tests/station/fixtures.h"
+#include "station/library.h"
 
 #include <gtest/gtest.h>
 

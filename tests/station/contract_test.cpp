@@ -1,11 +1,12 @@
 // Every row the player relies on, checked against the station's page through the page host,
 // the way the program reads and drives it.
-#include "channel_reader.h"
-#include "fixtures.h"
-#include "station.h"
-#include "wait.h"
+#include "tests/station/channel_reader.h"
+#include "tests/station/fixtures.h"
+#include "station/station.h"
+#include "tests/station/wait.h"
 
 #include "page/page_host.h"
+#include "page/service_page.h"
 
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -17,11 +18,12 @@
 #include <gtest/gtest.h>
 
 using namespace station;
+namespace service = page::service;
 using namespace station_test;
 
 namespace {
 
-const QString kIdleTitle = QStringLiteral("百度随心听");
+const QString kIdleTitle = service::kIdleTitle.toString();
 
 class StationContract : public ::testing::Test {
 protected:
@@ -44,7 +46,7 @@ protected:
     QString text(const QString &id) { return host->innerText(*host->ElementById(id)); }
     int currentLyric()
     {
-        const auto el = host->ElementById(QStringLiteral("playerpanel-lyrics"));
+        const auto el = host->ElementById(service::kLyrics);
         int current = -1;  // as the lyric reader does: the last child whose class is exactly "current"
         const auto lines = host->children(*el);
         for (int i = 0; i < static_cast<int>(lines.size()); ++i)
@@ -60,20 +62,27 @@ protected:
     QStringList titles;
 };
 
+TEST_F(StationContract, EveryElementOfTheContractIsOnThePage)
+{
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));
+    for (const QLatin1StringView id : service::kElements)
+        EXPECT_TRUE(host->ElementById(id)) << id.data();
+}
+
 TEST_F(StationContract, TitleNowPlayingCoverAndLyrics)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky"))) << titles.join(u'|').toStdString();
     EXPECT_TRUE(titles.contains(kIdleTitle));
     EXPECT_LT(titles.indexOf(kIdleTitle), titles.indexOf(QStringLiteral("Copper Sky")));
 
-    EXPECT_EQ(text(QStringLiteral("playerpanel-songname-wrapper")), QStringLiteral("Copper Sky"));
-    EXPECT_EQ(text(QStringLiteral("playerpanel-albumname-wrapper")), QStringLiteral("Skyline Demo"));
-    EXPECT_EQ(text(QStringLiteral("playerpanel-artistname-wrapper")), QStringLiteral("Lumbra Singers"));
-    EXPECT_EQ(text(QStringLiteral("currentchannel-text")), QStringLiteral("Billboard"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-\\d\\d:\\d\\d$")).match(text(QStringLiteral("playerpanel-timeinfo"))).hasMatch());
+    EXPECT_EQ(text(service::kSongTitle), QStringLiteral("Copper Sky"));
+    EXPECT_EQ(text(service::kAlbum), QStringLiteral("Skyline Demo"));
+    EXPECT_EQ(text(service::kArtist), QStringLiteral("Lumbra Singers"));
+    EXPECT_EQ(text(service::kChannel), QStringLiteral("Billboard"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-\\d\\d:\\d\\d$")).match(text(service::kRemainingTime)).hasMatch());
 
     // The cover: "src" of the first child's first child, fetched by a plain GET.
-    const auto coverBox = host->ElementById(QStringLiteral("playerpanel-coverimg"));
+    const auto coverBox = host->ElementById(service::kCover);
     const QUrl cover(host->ElementAttribute(host->firstchild(host->firstchild(*coverBox)), QStringLiteral("src")));
     ASSERT_EQ(cover.scheme(), QStringLiteral("http"));
     httplib::Client client(cover.host().toStdString(), cover.port());
@@ -91,27 +100,27 @@ TEST_F(StationContract, ButtonsLinksAndClickPoints)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));
 
-    host->click(*host->ElementById(QStringLiteral("playerpanel-btnskip")));
+    host->click(*host->ElementById(service::kSkipButton));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Paper Lanterns")));
-    host->click(host->firstchild(*host->ElementById(QStringLiteral("playerpanel-prev-song-img"))));
+    host->click(host->firstchild(*host->ElementById(service::kReplayThumbnail)));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));
 
-    const auto play = host->ElementById(QStringLiteral("playerpanel-btnplay"));
+    const auto play = host->ElementById(service::kPlayButton);
     host->click(*play);
     EXPECT_EQ(host->className(*play).contains(QStringLiteral("is-playing")), false);
     host->click(*play);
     EXPECT_EQ(host->className(*play).contains(QStringLiteral("is-playing")), true);
 
     const auto mute = host->ElementById(QStringLiteral("playerpanel-mute"));
-    host->leftClickAt({428, 398});
+    host->leftClickAt(service::kVolumePoint);
     EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("volume-text")) == QStringLiteral("80"); }, 5000));
-    host->leftClickAt({332, 398});
+    host->leftClickAt(service::kMutePoint);
     EXPECT_TRUE(waitFor([&] { return host->className(*mute).contains(QStringLiteral("is-muted")); }, 5000));
-    host->leftClickAt({332, 398});
+    host->leftClickAt(service::kMutePoint);
     EXPECT_TRUE(waitFor([&] { return !host->className(*mute).contains(QStringLiteral("is-muted")); }, 5000));
 
     // Channel buttons as the list build makes them, and the switch by link text.
-    const auto groups = readChannelGroups(host->innerHTML(*host->ElementById(QStringLiteral("channellist-bottom"))));
+    const auto groups = readChannelGroups(host->innerHTML(*host->ElementById(service::kChannelList)));
     ASSERT_EQ(groups.size(), 2u);
     const std::map<QString, QString> firstTitles = {{QStringLiteral("Billboard"), QStringLiteral("Paper Lanterns")},
                                                     {QStringLiteral("ROCK"), QStringLiteral("IRON BRIDGE")},
@@ -123,7 +132,7 @@ TEST_F(StationContract, ButtonsLinksAndClickPoints)
             SCOPED_TRACE(link.toStdString());
             host->ClickLinkByText(link);
             EXPECT_TRUE(waitForTitle(firstTitles.at(link))) << titles.last().toStdString();
-            EXPECT_EQ(text(QStringLiteral("currentchannel-text")), link);
+            EXPECT_EQ(text(service::kChannel), link);
         }
     }
 }
@@ -131,7 +140,7 @@ TEST_F(StationContract, ButtonsLinksAndClickPoints)
 TEST_F(StationContract, SongLinkLeadsToADownloadThatIsRedirected)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));
-    QString address = host->ElementAttribute(*host->ElementById(QStringLiteral("playerpanel-songname")), QStringLiteral("href"));
+    QString address = host->ElementAttribute(*host->ElementById(service::kSongLink), QStringLiteral("href"));
     ASSERT_TRUE(address.startsWith(QString::fromStdString(station->url()))) << address.toStdString();
     const auto query = address.indexOf(u'?');
     address.insert(query < 0 ? 0 : query, QStringLiteral("/download"));

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "tests/station/fixtures.h"
 
 #include <QBuffer>
 #include <QImage>

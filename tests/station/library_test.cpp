@@ -1,5 +1,5 @@
-#include "fixtures.h"
-#include "library.h"
+#include "tests/station/fixtures.h"
+#include "station/library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lrc.h"
+#include "station/lrc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The player page in a real web engine, offscreen and without a sound card.
-#include "channel_reader.h"
-#include "fixtures.h"
-#include "station.h"
-#include "wait.h"
+#include "tests/station/channel_reader.h"
+#include "tests/station/fixtures.h"
+#include "station/station.h"
+#include "tests/station/wait.h"
 
 #include <QApplication>
 #include <QRegularExpression>

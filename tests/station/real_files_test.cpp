@@ -1,8 +1,8 @@
 // Music folders as people have them, played by the station in a real web engine, offscreen.
-#include "fixtures.h"
-#include "library.h"
-#include "station.h"
-#include "wait.h"
+#include "tests/station/fixtures.h"
+#include "station/library.h"
+#include "station/station.h"
+#include "tests/station/wait.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "channel_reader.h"
-#include "fixtures.h"
-#include "station.h"
+#include "tests/station/channel_reader.h"
+#include "tests/station/fixtures.h"
+#include "station/station.h"
 
 #include <QImage>
 

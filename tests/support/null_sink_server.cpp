@@ -1,4 +1,4 @@
-#include "null_sink_server.h"
+#include "tests/support/null_sink_server.h"
 
 #include <csignal>
 #include <cstdlib>

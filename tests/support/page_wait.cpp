@@ -1,4 +1,4 @@
-#include "page_wait.h"
+#include "tests/support/page_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

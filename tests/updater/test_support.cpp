@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/updater/test_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <fstream>
 
-#include "agent_loop.h"
-#include "test_support.h"
+#include "updater/agent_loop.h"
+#include "tests/updater/test_support.h"
 
 using namespace upfetch_test;
 

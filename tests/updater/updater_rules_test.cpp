@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "base64_decode.h"
-#include "http_get.h"
-#include "installer_name.h"
-#include "test_support.h"
-#include "update_answer.h"
-#include "version_number.h"
+#include "updater/base64_decode.h"
+#include "updater/http_get.h"
+#include "updater/installer_name.h"
+#include "tests/updater/test_support.h"
+#include "updater/update_answer.h"
+#include "updater/version_number.h"
 
 using namespace upfetch;
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent.h"
-#include "http_get.h"
-#include "test_support.h"
+#include "updater/agent.h"
+#include "updater/http_get.h"
+#include "tests/updater/test_support.h"
 
 using namespace upfetch;
 using namespace upfetch_test;

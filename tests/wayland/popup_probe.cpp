@@ -10,8 +10,8 @@
 
 #include <cstdio>
 
-#include "scene/main/main_scene.h"
-#include "scene/main/panel_transitions.h"
+#include "mainwindow/main_scene.h"
+#include "mainwindow/panel_transitions.h"
 #include "scene/scene_view.h"
 
 using namespace mainwindow;

@@ -1,0 +1,84 @@
+#include "mainwindow/main_scene.h"
+
+#include <QFile>
+
+#include "assets/pictures.h"
+#include "mainwindow/styles.h"
+#include "scene/picture.h"
+
+namespace mainwindow {
+
+namespace {
+
+std::optional<scene::Picture> carriedPicture(const QString& ref)
+{
+    static const QHash<QString, std::string_view> pictures = {
+        {QStringLiteral("P1"), lumbra::assets::kP1}, {QStringLiteral("P2"), lumbra::assets::kP2},
+        {QStringLiteral("P3"), lumbra::assets::kP3}, {QStringLiteral("P4"), lumbra::assets::kP4},
+        {QStringLiteral("P5"), lumbra::assets::kP5}, {QStringLiteral("P6"), lumbra::assets::kP6},
+        {QStringLiteral("P7"), lumbra::assets::kP7}, {QStringLiteral("P8"), lumbra::assets::kP8},
+        {QStringLiteral("P9"), lumbra::assets::kP9}};
+    const auto found = pictures.constFind(ref);
+    if (found == pictures.constEnd())
+        return std::nullopt;
+    scene::Picture picture;
+    if (!picture.loadFromFile(QString::fromLatin1(found->data(), qsizetype(found->size()))))
+        return std::nullopt;
+    return picture;
+}
+
+}  // namespace
+
+std::unique_ptr<MainScene> loadMainScene(QStringList* problems, std::unique_ptr<scene::TimeSource> time)
+{
+    QFile file(QStringLiteral(":/forms/main_form.json"));
+    file.open(QIODevice::ReadOnly);
+    scene::FormLoadResult loaded = scene::loadForm(file.readAll(), carriedPicture);
+    QStringList found = loaded.errors;
+    auto result = std::make_unique<MainScene>(std::move(time));
+    result->scene.setStyleBook(styleBook());
+    if (loaded.root) {
+        found << resolveMainForm(*loaded.root, result->form);
+        result->scene.setRoot(std::move(loaded.root));
+    }
+    result->handlers = std::move(loaded.handlers);
+    if (problems)
+        *problems = found;
+    return result;
+}
+
+void loadGlyph(scene::PictureButton* button, const QString& path)
+{
+    scene::Picture picture;
+    if (picture.loadFromFile(path))
+        button->setGlyph(picture);
+}
+
+void loadImage(scene::Image* image, const QString& path)
+{
+    scene::Picture picture;
+    if (picture.loadFromFile(path))
+        image->setPicture(picture);
+}
+
+void loadSkin(MainForm& f, const QString& programFolder)
+{
+    const QString skin = programFolder + QStringLiteral("skin/");
+    loadGlyph(f.btn_qzone, skin + QStringLiteral("qz.png"));
+    loadGlyph(f.btn_t_sina, skin + QStringLiteral("sina.png"));
+    loadGlyph(f.btn_renren, skin + QStringLiteral("rr.png"));
+    loadGlyph(f.btn_t_weibo, skin + QStringLiteral("qw.png"));
+    loadGlyph(f.btn_qq, skin + QStringLiteral("q.png"));
+    loadGlyph(f.btn_share_slide, skin + QStringLiteral("share.png"));
+    loadGlyph(f.btnFmListTop_Close, skin + QStringLiteral("close.png"));
+    loadGlyph(f.btnltFmPlayTop_Close, skin + QStringLiteral("close.png"));
+    loadGlyph(f.btnFmListTop_Return, skin + QStringLiteral("Return.png"));
+    loadGlyph(f.btnltFmPlayTop_Return, skin + QStringLiteral("Return.png"));
+    loadGlyph(f.btnFmPlay_Play, skin + QStringLiteral("pause.png"));
+    loadGlyph(f.btnFmPlay_Next, skin + QStringLiteral("next1.png"));
+    loadGlyph(f.btnFmPlay_Volume, skin + QStringLiteral("volume_on.png"));
+    loadGlyph(f.btnDownload, skin + QStringLiteral("down2.png"));
+    loadImage(f.imgAlbum, skin + QStringLiteral("b.jpg"));
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,63 @@
+#include "mainwindow/panel_transitions.h"
+
+#include "scene/animation.h"
+
+namespace mainwindow {
+
+namespace {
+
+constexpr float kPanelWidth = 734;
+
+}  // namespace
+
+void PanelTransitions::slide(scene::Rectangle* outgoing, scene::Rectangle* incoming)
+{
+    if (m_sliding)
+        return;
+    m_sliding = true;
+    incoming->setX(kPanelWidth);
+    incoming->setVisible(true);
+    outgoing->setEnabled(false);
+    scene::AnimateFloat(*incoming, u"Position.X", 0, 0.5);
+    scene::AnimateFloatWait(*outgoing, u"Position.X", -kPanelWidth, 0.5);
+    outgoing->setEnabled(true);
+    outgoing->setVisible(false);
+    m_sliding = false;
+}
+
+void PanelTransitions::btnFmPlay_SetClick() { slide(f.pnFmPlay, f.pnSet); }
+void PanelTransitions::btnltFmPlayTop_ReturnClick() { slide(f.pnFmPlay, f.pnFmList); }
+void PanelTransitions::btnFmListTop_ReturnClick() { slide(f.pnFmList, f.pnFmPlay); }
+void PanelTransitions::btnSetTop_ReturnClick() { slide(f.pnSet, f.pnFmPlay); }
+void PanelTransitions::btnSetClient_EscClick() { btnSetTop_ReturnClick(); }
+
+void PanelTransitions::showTab(scene::Rectangle* page)
+{
+    for (scene::Rectangle* tab : {f.RectShow, f.RectNormal, f.RectNet})
+        tab->setVisible(tab == page);
+}
+
+void PanelTransitions::lbSetLeft_SkinClick() { showTab(f.RectShow); }
+void PanelTransitions::lbSetLeft_NormalClick() { showTab(f.RectNormal); }
+void PanelTransitions::lbSetLeft_NetWorkClick() { showTab(f.RectNet); }
+
+void PanelTransitions::btn_share_slideMouseEnter()
+{
+    if (f.vgpShare->isOpen())
+        return;
+    f.vgpShare->open();
+    f.rgl_share->setOpacity(0);
+    f.rgl_share->setX(-20);
+    f.rgl_share->setVisible(true);
+    scene::AnimateFloat(*f.rgl_share, u"Position.X", 0, 0.5);
+    scene::AnimateFloat(*f.rgl_share, u"Opacity", 1, 0.5);
+}
+
+void PanelTransitions::closeShareStrip()
+{
+    f.rgl_share->setX(470);
+    scene::AnimateFloatWait(*f.rgl_share, u"Position.X", 420, 0.2);
+    f.rgl_share->setVisible(false);
+}
+
+}  // namespace mainwindow
