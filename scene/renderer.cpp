@@ -58,6 +58,8 @@ void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent,
     if (deviceBounds.intersects(exposedDevice))
         drawSelf(p, e, style);
 
+    if (&e == m_scene.focused() && m_scene.focusVisible())
+        drawFocusRing(p, e, t);
     if (e.childCount() == 0)
         return;
     const bool clip = e.clipsChildren() || (style && style->clipsContent);
@@ -80,6 +82,24 @@ void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent,
     }
     if (clip)
         p.restore();
+}
+
+void Renderer::drawFocusRing(QPainter& p, const Element& e, const QTransform& t)
+{
+    const FocusRing& ring = m_scene.styleBook().focusRing();
+    if (!ring.color.isValid())
+        return;
+    p.save();
+    p.setWorldTransform(t);
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = e.localRect().adjusted(-ring.outset, -ring.outset, ring.outset, ring.outset);
+    if (ring.halo.isValid()) {
+        p.setPen(QPen(ring.halo, ring.width + 2));
+        p.drawRoundedRect(r, ring.radius, ring.radius);
+    }
+    p.setPen(QPen(ring.color, ring.width));
+    p.drawRoundedRect(r, ring.radius, ring.radius);
+    p.restore();
 }
 
 void Renderer::drawSelf(QPainter& p, const Element& e, const StyleRecord* style)

@@ -1,6 +1,8 @@
 #include "scene_view.h"
 
+#include "accessibility.h"
 #include "kinds.h"
+#include "reading_order.h"
 #include "renderer.h"
 
 #include <QGuiApplication>
@@ -48,6 +50,7 @@ SceneView::SceneView(Scene& scene, QWidget* parent) : QWidget(parent), m_scene(s
 {
     m_scene.setPopupHost(this);
     init();
+    m_access = std::make_unique<SceneAccessibility>(*this);
 }
 
 SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* hostWindow)
@@ -70,6 +73,7 @@ SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* host
 
 void SceneView::init()
 {
+    installAccessibility();
     m_renderer = std::make_unique<Renderer>(m_scene);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -84,6 +88,7 @@ SceneView::~SceneView()
 {
     if (m_detached)
         return; // cut off its scene when its popup closed; the scene may be gone by now
+    m_access.reset();
     m_scene.removeRepaintListener(m_listener);
     if (!m_popup && m_scene.popupHost() == this)
         m_scene.setPopupHost(nullptr);
@@ -103,6 +108,19 @@ void SceneView::makeTranslucentFrameless(QWidget& window)
 {
     window.setWindowFlag(Qt::FramelessWindowHint, true);
     window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
+SceneAccessibility* SceneView::accessibility() const
+{
+    if (m_access)
+        return m_access.get();
+    return m_owner && !m_detached ? m_owner->m_access.get() : nullptr;
+}
+
+QWidget* SceneView::editorFor(const EditBase& edit) const
+{
+    auto it = m_editors.find(&edit);
+    return it == m_editors.end() ? nullptr : it->second.data();
 }
 
 QWidget* SceneView::popupWindow(const Popup& popup) const
@@ -146,6 +164,7 @@ void SceneView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_popup && !placesTopLevels())
         closePopupsWithoutFocus();
+    m_scene.setFocusVisible(false);
     const Element* root = renderRoot();
     Element* hit = root ? m_scene.hitTest(*root, event->position()) : nullptr;
     if (!hit) {
@@ -221,6 +240,45 @@ void SceneView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void SceneView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (SceneAccessibility* access = accessibility())
+        access->announceFocus(*this);
+}
+
+bool SceneView::focusNextPrevChild(bool next)
+{
+    const Element* root = renderRoot();
+    const std::vector<Element*> chain = root ? tabChain(*root) : std::vector<Element*>();
+    if (chain.empty())
+        return QWidget::focusNextPrevChild(next);
+    const std::size_t n = chain.size();
+    const auto current = std::find(chain.begin(), chain.end(), m_scene.focused());
+    std::size_t index = next ? 0 : n - 1;
+    if (current != chain.end()) {
+        const auto at = std::size_t(current - chain.begin());
+        index = next ? (at + 1) % n : (at + n - 1) % n;
+    }
+    focusElement(*chain[index], next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SceneView::focusElement(Element& element, Qt::FocusReason reason)
+{
+    m_scene.setFocusVisible(true);
+    if (auto* edit = dynamic_cast<EditBase*>(&element)) {
+        if (QWidget* editor = editorFor(*edit)) {
+            editor->setFocus(reason); // its focus handler moves the scene's focus
+            m_scene.setFocus(&element);
+            return;
+        }
+    }
+    // The scene's focus first: the editor losing the keyboard then leaves it alone.
+    m_scene.setFocus(&element);
+    setFocus(reason);
+}
+
 bool SceneView::event(QEvent* event)
 {
     if (m_detached)
@@ -284,6 +342,8 @@ void SceneView::showPopup(Popup& popup)
         w->activateWindow();
     }
     w->update();
+    if (m_access)
+        m_access->announcePopup(*w, true);
 }
 
 void SceneView::hidePopup(Popup& popup)
@@ -292,6 +352,8 @@ void SceneView::hidePopup(Popup& popup)
     if (it == m_popupWindows.end())
         return;
     if (SceneView* w = it->second.data()) {
+        if (m_access)
+            m_access->announcePopup(*w, false);
         // The window may be handling the event that closed it: cut it off the scene now and
         // release it later.
         w->hide();
@@ -449,6 +511,10 @@ void SceneView::syncEditors()
             w->setStyleSheet(sheet);
         if (w->font() != edit->font())
             w->setFont(edit->font());
+        if (const QString name = accessibleNameOf(*edit); w->accessibleName() != name)
+            w->setAccessibleName(name);
+        if (w->accessibleDescription() != edit->accessInfo().description)
+            w->setAccessibleDescription(edit->accessInfo().description);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             line->setReadOnly(edit->readOnly());
             line->setEchoMode(edit->password() ? QLineEdit::Password : QLineEdit::Normal);
