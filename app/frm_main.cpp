@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWebEngineView>
 
 #include <cstdio>
 
 #include "app/service_address.h"
 #include "app/update_agent.h"
+#include "app/window_access.h"
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
@@ -76,6 +78,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     bindFormHandlers();
     connectMediaControls();
+    m_access = std::make_unique<WindowAccess>(*this, m_main->form, *m_wbParse->view());
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -88,7 +91,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The view reads the scene to its end; the scene, a member, would otherwise go first.
+    delete m_view;
+}
 
 void TfrmMain::bindFormHandlers()
 {
@@ -143,6 +150,7 @@ void TfrmMain::connectMediaControls()
         [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
     m_mpris = new platform::MprisService(*m_mediaControls, QDBusConnection::sessionBus(), {}, this);
     m_playback->playStateChanged = [this](int state) {
+        m_access->playStateChanged(state);
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };

@@ -38,6 +38,8 @@ namespace platform { class MprisService; }
 
 namespace app {
 
+class WindowAccess;
+
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -108,6 +110,7 @@ private:
     std::unique_ptr<MediaControls> m_mediaControls;
     platform::MprisService* m_mpris = nullptr;
     BenchMarkers* m_markers = nullptr;
+    std::unique_ptr<WindowAccess> m_access;
     QStringList m_unboundHandlers;
     bool m_closing = false;
 };

@@ -235,7 +235,9 @@ void SceneView::keyPressEvent(QKeyEvent* event)
         m_popup->close();
         return;
     }
-    if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && f->keyPressed(event->key()))
+    // A focused element that has since been hidden (its panel slid away) takes no keys.
+    if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && isShown(*f) && f->enabled()
+        && f->keyPressed(event->key()))
         return;
     QWidget::keyPressEvent(event);
 }
