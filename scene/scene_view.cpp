@@ -235,6 +235,19 @@ void SceneView::keyPressEvent(QKeyEvent* event)
         m_popup->close();
         return;
     }
+    if (m_popup && event->key() == Qt::Key_Escape && m_popup->kind() == Kind::MessagePopup) {
+        // As in any dialog, Escape is the cancelling button, with everything its click does.
+        ButtonBase* cancel = nullptr;
+        visitInReadingOrder(*m_popup, [&cancel](Element& e) {
+            if (auto* b = dynamic_cast<ButtonBase*>(&e); b && b->modalResult() == kModalCancel && b->enabled())
+                cancel = b;
+            return !cancel;
+        });
+        if (cancel) {
+            cancel->click();
+            return;
+        }
+    }
     // A focused element that has since been hidden (its panel slid away) takes no keys.
     if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && isShown(*f) && f->enabled()
         && f->keyPressed(event->key()))
