@@ -392,9 +392,13 @@ int SceneWindowAccessible::indexOfChild(const QAccessibleInterface* child) const
 
 QAccessibleInterface* SceneWindowAccessible::focusChild() const
 {
-    for (QWidget* view : views())
-        if (QWidget* focus = QApplication::focusWidget(); focus && (focus == view || view->isAncestorOf(focus)))
-            return QAccessible::queryAccessibleInterface(view)->focusChild();
+    for (QWidget* view : views()) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && (focus == view || view->isAncestorOf(focus))) {
+            QAccessibleInterface* viewFace = QAccessible::queryAccessibleInterface(view);
+            QAccessibleInterface* inside = viewFace->focusChild();
+            return inside ? inside : viewFace;
+        }
+    }
     return nullptr;
 }
 
