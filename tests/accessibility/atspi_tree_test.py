@@ -177,6 +177,27 @@ def main():
         if not any(t == "object:property-change:accessible-name" and s == title for s, t in heard):
             fail("the new title was not announced")
         print(f"skipped from {first_title!r} to {second!r}")
+
+        # The settings, opened through the reader too: page tabs, colour swatches as named radio
+        # buttons, and again no button without a name.
+        settings = next(b for b in buttons if b.name == "设置")
+        settings.queryAction().doAction(0)
+
+        def swatches():
+            found = [acc for acc in walk(app) if acc.getRole() == pyatspi.ROLE_RADIO_BUTTON
+                     and acc.getState().contains(pyatspi.STATE_SHOWING)]
+            return found if len(found) == 21 else None
+
+        radios = wait_for("the 21 colour swatches", swatches, 20)
+        if not all(r.name for r in radios) or len({r.name for r in radios}) != 21:
+            fail(f"swatches without distinct names: {[r.name for r in radios]}")
+        tabs = [acc.name for acc in walk(app) if acc.getRole() == pyatspi.ROLE_PAGE_TAB]
+        if tabs != ["显示设置", "常规设置", "网络设置"]:
+            fail(f"settings tabs read {tabs}")
+        names = [acc.name for acc in walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        print("settings push buttons:", names)
+        if not all(names) or "确定" not in names or "取消" not in names:
+            fail("a settings button has no name")
         print("PASS")
     finally:
         for p in reversed(procs):
