@@ -35,6 +35,7 @@ void Renderer::render(QPainter& painter, const Element& root, const QRectF& expo
     m_exposed = exposed;
     m_dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     m_rootToDevice = painter.worldTransform();
+    m_rootRect = root.localRect();
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                            | QPainter::SmoothPixmapTransform);
@@ -90,9 +91,13 @@ void Renderer::drawFocusRing(QPainter& p, const Element& e, const QTransform& t)
     if (!ring.color.isValid())
         return;
     p.save();
-    p.setWorldTransform(t);
+    // Kept inside the window, so the ring of a control at its edge is not cut off.
+    const QTransform toRoot = t * m_rootToDevice.inverted();
+    const qreal edge = ring.width / 2 + (ring.halo.isValid() ? 1 : 0);
+    const QRectF r = toRoot.mapRect(e.localRect().adjusted(-ring.outset, -ring.outset, ring.outset, ring.outset))
+                         .intersected(m_rootRect.adjusted(edge, edge, -edge, -edge));
+    p.setWorldTransform(m_rootToDevice);
     p.setBrush(Qt::NoBrush);
-    const QRectF r = e.localRect().adjusted(-ring.outset, -ring.outset, ring.outset, ring.outset);
     if (ring.halo.isValid()) {
         p.setPen(QPen(ring.halo, ring.width + 2));
         p.drawRoundedRect(r, ring.radius, ring.radius);

@@ -28,6 +28,7 @@ private:
     const Scene& m_scene;
     QRectF m_exposed;
     QTransform m_rootToDevice;
+    QRectF m_rootRect;
     qreal m_dpr = 1;
 };
 
