@@ -1,6 +1,8 @@
 #include "app/window_access.h"
 
+#include <QAccessibleObject>
 #include <QApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,8 +20,43 @@ namespace {
 
 constexpr float kVolumeStep = 16; // of the bar's 0..255
 
+// Marks a window that assistive technology must not see (the hidden page lives in one).
+constexpr char kKeptFromReaders[] = "lumbraKeptFromReaders";
+
+// The application as readers see it: its windows, less those kept from them.
+class ReaderApplication : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(windows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList list = windows();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(windows().indexOf(child->object())) : -1;
+    }
+
+private:
+    static QObjectList windows()
+    {
+        QObjectList list;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->type() == Qt::Popup || w->type() == Qt::Desktop)
+                continue;
+            QAccessibleInterface* root = w->accessibleRoot();
+            QObject* object = root ? root->object() : nullptr;
+            if (object && !object->property(kKeptFromReaders).toBool())
+                list.append(object);
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface* mainWindowFactory(const QString& className, QObject* object)
 {
+    if (object == qApp && className == QLatin1String(object->metaObject()->className()))
+        return new ReaderApplication;
     if (className != QLatin1String(TfrmMain::staticMetaObject.className()))
         return nullptr;
     auto* window = qobject_cast<QWidget*>(object);
@@ -58,12 +95,23 @@ bool typingInEditor()
 
 }  // namespace
 
-void installMainWindowAccessibility() { QAccessible::installFactory(mainWindowFactory); }
+void installMainWindowAccessibility()
+{
+    QAccessible::installFactory(mainWindowFactory);
+    // The platform layer asked for the application at start-up; that answer predates the factory.
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    if (app && !dynamic_cast<ReaderApplication*>(app)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(app));
+        QAccessible::queryAccessibleInterface(qApp);
+    }
+}
 
 WindowAccess::WindowAccess(QWidget& window, mainwindow::MainForm& form, QWidget& page) : f(form)
 {
     installMainWindowAccessibility();
     page.setFocusPolicy(Qt::NoFocus);
+    // The page is not ours to show: where it has a window of its own, readers do not get it.
+    page.window()->setProperty(kKeptFromReaders, true);
     nameElements();
     nameSwatches();
     showShortcutsInHints();

@@ -34,7 +34,8 @@ private:
     mainwindow::MainForm& f;
 };
 
-// Makes the main window's own interface list only its scene: the hidden page stays out of the tree.
+// Makes the main window list only its scene and the application leave out windows kept from readers:
+// the hidden page stays out of the tree, in the main window or in a window of its own.
 void installMainWindowAccessibility();
 
 }  // namespace app
