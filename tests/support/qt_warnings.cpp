@@ -31,9 +31,11 @@ bool harmlessQtWarning(const char* category, const QString& message)
     // The pages' own console: what a page script logs is the page's business.
     if (category && std::strcmp(category, "js") == 0)
         return true;
-    static constexpr std::array<QLatin1StringView, 4> knownStarts{
+    static constexpr std::array<QLatin1StringView, 5> knownStarts{
         // No session in a test run.
         QLatin1StringView("QStandardPaths: XDG_RUNTIME_DIR not set"),
+        // The web engine on the offscreen platform, with the GPU switched off, draws in software.
+        QLatin1StringView("No suitable graphics backend found"),
         // The offscreen platform cannot raise windows or pass on size hints.
         QLatin1StringView("This plugin does not support"),
         // A tray icon on a platform without a notification area.
