@@ -201,6 +201,8 @@ protected:
                     return;
                 }
                 attachment(res, m_song);
+            } else if (id == "11") {
+                attachment(res, m_otherSong);
             } else if (id == "9") {
                 if (hit == 1)
                     attachment(res, m_song);
@@ -245,6 +247,7 @@ protected:
     }
 
     const std::string m_song = std::string(300000, 'm');
+    const std::string m_otherSong = std::string(200000, 'n');
     std::atomic<int> m_directHits = 0;
     std::atomic<int> m_fileHits = 0;
     std::atomic<bool> m_stopping = false;
@@ -260,6 +263,26 @@ TEST_F(FixtureDownloadTest, RedirectedDownloadIsFetchedWithThePagesCookies)
     EXPECT_EQ(contentOf(songFile).toStdString(), m_song);
     EXPECT_EQ(window->downloadURL(), m_server.url("/files/7/song.mp3"));
     EXPECT_EQ(filesIn(m_savePath), QStringList{u"小雨.mp3"_s});
+}
+
+// Both windows' browsers share one profile, so each hears of the other's downloads too.
+TEST_F(FixtureDownloadTest, TwoWindowsEachKeepTheirOwnDownload)
+{
+    Tdownload* first = clickFor(7, u"甲"_s);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/甲.mp3"_s); }));
+    ASSERT_TRUE(transfersEnded());
+    Tdownload* second = clickFor(11, u"乙"_s);
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/乙.mp3"_s); }));
+    ASSERT_TRUE(transfersEnded());
+
+    EXPECT_EQ(first->lblName->text(), u"甲"_s) << "the first window took the second one's download";
+    EXPECT_EQ(second->lblName->text(), u"乙"_s);
+    EXPECT_EQ(first->downloadURL(), m_server.url("/files/7/song.mp3"));
+    EXPECT_EQ(second->downloadURL(), m_server.url("/files/11/song.mp3"));
+    EXPECT_EQ(contentOf(m_savePath + u"/甲.mp3"_s).toStdString(), m_song);
+    EXPECT_EQ(contentOf(m_savePath + u"/乙.mp3"_s).toStdString(), m_otherSong);
+    EXPECT_EQ(filesIn(m_savePath), (QStringList{u"乙.mp3"_s, u"甲.mp3"_s}));
 }
 
 TEST_F(FixtureDownloadTest, DownloadWithoutRedirectIsDropped)
