@@ -39,8 +39,13 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    if (!platform::IsFirstInstance(kInstanceMutexName))
-        return 0;
+    try {
+        if (!platform::IsFirstInstance(kInstanceMutexName))
+            return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Lumbra5: %s\n", error.what());
+        return 1;
+    }
 
     QGuiApplication::setApplicationDisplayName(QStringLiteral("鹿鸣5"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
