@@ -10,3 +10,8 @@ cd "$top/build"
 ctest --output-on-failure --timeout 600 -j2 "$@"
 # A short run of every fuzzer (clang, libFuzzer) on its seed inputs and a few seconds of new ones.
 "$top/scripts/fuzz.sh" --smoke
+# CI also runs the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer and the threaded
+# parts under ThreadSanitizer (LUMBRA_SANITIZERS=1 asks for it elsewhere, 0 leaves it out).
+if [ "${LUMBRA_SANITIZERS:-$([ "${CI:-}" = true ] && echo 1 || echo 0)}" = 1 ]; then
+  "$top/scripts/sanitizers.sh"
+fi
