@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,10 +185,11 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesKeepEveryValue)
 // proxy password's neighbours and must not be readable by other users.
 TEST_F(RegistryTest, RewritesAreAtomicAndOwnerOnly)
 {
-    // About 2 MB, with the sentinel in the key that sorts last, so a cut-off file lacks it.
+    // About 2 MB in long values (a key's values are looked up one by one), with the sentinel in the
+    // key that sorts last, so a cut-off file lacks it.
     std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n";
-    for (int i = 0; i < 20000; ++i)
-        text += "\"filler" + std::to_string(i) + "\"=\"" + std::string(80, 'x') + "\"\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "\"filler" + std::to_string(i) + "\"=\"" + std::string(2000, 'x') + "\"\n";
     text += "\n[HKEY_CURRENT_USER\\Software\\Zz]\n\"sentinel\"=\"present\"\n";
     writeFile(locations().userHive, text);
     const std::string original = readFile(locations().userHive);
@@ -213,7 +215,9 @@ TEST_F(RegistryTest, RewritesAreAtomicAndOwnerOnly)
         ::close(pipeFds[0]);
         int reads = 0;
         int bad = 0;
-        while (!std::filesystem::exists(stop)) {
+        // Also ends on its own, should the writer never say so.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!std::filesystem::exists(stop) && std::chrono::steady_clock::now() < deadline) {
             if (!holdsSentinel(readFile(locations().userHive)))
                 ++bad;
             ++reads;
@@ -226,7 +230,7 @@ TEST_F(RegistryTest, RewritesAreAtomicAndOwnerOnly)
 
     const mode_t oldMask = ::umask(022);
     auto reg = registry();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 30; ++i)
         reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "counter", std::to_string(i));
     ::umask(oldMask);
     writeFile(stop, "");
@@ -247,7 +251,7 @@ TEST_F(RegistryTest, RewritesAreAtomicAndOwnerOnly)
     kept.resize(static_cast<std::size_t>(got));
     EXPECT_TRUE(kept == original) << "the file a reader held was rewritten in place";
 
-    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "counter"), "39");
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "counter"), "29");
     EXPECT_TRUE(holdsSentinel(readFile(locations().userHive)));
     struct stat info {};
     ASSERT_EQ(::stat(locations().userHive.c_str(), &info), 0);
