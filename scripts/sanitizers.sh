@@ -110,7 +110,11 @@ for kind in "${kinds[@]}"; do
     for t in "${present[@]}"; do
       exe=$(find "$build" -type f -name "$t" -perm -u+x | head -1)
       out="$build/$t.out"
-      ( cd "$(dirname "$exe")" && timeout 1800 nice "${run[@]}" "$exe" ) >"$out" 2>&1
+      args=()
+      # The download program also drives QtWebEngine pages, whose threads ThreadSanitizer cannot see
+      # into; the transfer thread and its poller are the threaded part.
+      [ "$t" = download_test ] && args=(--gtest_filter='Transfer.*')
+      ( cd "$(dirname "$exe")" && timeout 1800 nice "${run[@]}" "$exe" "${args[@]}" ) >"$out" 2>&1
       rc=$?
       if [ "$rc" -ne 0 ]; then
         printf '%-6s %-28s FAILED (exit %s), output in %s\n' tsan "$t" "$rc" "$out"

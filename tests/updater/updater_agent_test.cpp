@@ -246,9 +246,10 @@ TEST_F(AgentRun, AFileSwappedInUnderTheInstallersNameNeverRuns)
     }
     announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer), m_server.url("/setup.bin"));
     auto agent = startAgent(m_server.url("/answer"));
-    EXPECT_EQ(agent->waitForExit(), 0) << "the next check installs under a fresh name";
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(m_record); }));
-    EXPECT_EQ(readFile(m_record), "1 /SILENT\n");
+    EXPECT_EQ(agent->waitForExit(), 0);
+    waitFor([&] { return std::filesystem::exists(m_record) || std::filesystem::exists(swapped); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(swapped)) << "the swapped-in program ran";
+    ASSERT_TRUE(std::filesystem::exists(m_record)) << "the next check installs under a fresh name";
+    EXPECT_EQ(readFile(m_record), "1 /SILENT\n");
 }
