@@ -181,7 +181,10 @@ TEST_F(MainWindow, CloseButtonsSendTheWindowAwayAndTheIconBringsItBack)
     EXPECT_TRUE(s_window->TrayIcon1.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-// Takes the addresses the desktop would open.
+}  // namespace
+
+// Takes the addresses the desktop would open (named for the meta-object compiler).
+namespace main_window_test {
 class OpenedAddresses : public QObject {
     Q_OBJECT
 public:
@@ -189,6 +192,11 @@ public:
 public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
+}  // namespace main_window_test
+
+namespace {
+
+using main_window_test::OpenedAddresses;
 
 TEST_F(MainWindow, EachTrayMenuItemDoesItsJob)
 {
