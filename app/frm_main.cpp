@@ -12,10 +12,12 @@
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
+#include "platform/compositing.h"
 #include "platform/mpris/mpris_service.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/tray_host.h"
 #include "report/endpoints.h"
 #include "report/report_threads.h"
 #include "report/share_links.h"
@@ -43,6 +45,11 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     m_view = new scene::SceneView(m_main->scene, this);
     m_view->setGeometry(rect());
+    // Without a compositing manager the translucent margins would show black: cut them away.
+    m_compositing = std::make_unique<platform::CompositingMonitor>();
+    m_view->setShapesWindows(!m_compositing->isActive());
+    connect(m_compositing.get(), &platform::CompositingMonitor::changed, m_view,
+            [this](bool active) { m_view->setShapesWindows(!active); });
     // The form has no secondary-click event; the view hands this one button's right click over.
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
                                [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
@@ -71,17 +78,27 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     tmrHtmlDocEnd.setInterval(1000);
     // A coarse timer may fire up to 5 % late; the read is meant to come one second after the title.
     tmrHtmlDocEnd.setTimerType(Qt::PreciseTimer);
-    connect(&tmrLrcStart, &QTimer::timeout, this, [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }); });
-    connect(&tmrHtmlDocEnd, &QTimer::timeout, this, [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }); });
+    // Ticks that pile up behind a slow page call are one tick late, not many.
+    connect(&tmrLrcStart, &QTimer::timeout, this,
+            [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }, &tmrLrcStart); });
+    connect(&tmrHtmlDocEnd, &QTimer::timeout, this,
+            [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }, &tmrHtmlDocEnd); });
 
     bindFormHandlers();
     connectMediaControls();
     TrayIcon1.setIcon(lumbra::assets::programIcon());
-    TrayIcon1.setToolTip(QGuiApplication::applicationDisplayName());
+    TrayIcon1.setToolTip(kApplicationTitle.toString());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            handle([this] { TrayIcon1DblClick(); });
+            TrayIcon1DblClick();
+        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
+        // could never come back there. The host is asked after its call has been answered.
+        if (reason == QSystemTrayIcon::Trigger)
+            QTimer::singleShot(0, this, [this] {
+                if (platform::trayIconIsStatusNotifierItem())
+                    TrayIcon1DblClick();
+            });
     });
     TrayIcon1.show();
 
@@ -112,7 +129,6 @@ void TfrmMain::bindFormHandlers()
         {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
         {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
         {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
-        {QStringLiteral("btnCloseClick"), [this] { btnCloseClick(); }},
         {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
         {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
         {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
@@ -126,6 +142,8 @@ void TfrmMain::bindFormHandlers()
         std::function<void()> handler = it.value();
         map.insert(it.key(), [this, handler](scene::Element&) { handle(handler); });
     }
+    // Hiding the window does not touch the page, so it never waits behind page work.
+    map.insert(QStringLiteral("btnCloseClick"), [this](scene::Element&) { btnCloseClick(); });
     // The settings panel's handlers take their sender (the clicked swatch); form elements live as
     // long as the window, so a deferred handler may keep the reference.
     const scene::HandlerMap settingsHandlers = m_settings->handlers();
@@ -169,13 +187,14 @@ void TfrmMain::buildTrayMenu()
         Nplay->setChecked(!Nplay->isChecked());
         handle([this] { NplayClick(); });
     });
-    connect(Nclose, &QAction::triggered, this, [this] { handle([this] { NcloseClick(); }); });
+    // Quitting does not touch the page, so it never waits behind page work.
+    connect(Nclose, &QAction::triggered, this, [this] { NcloseClick(); });
     connect(Nabout, &QAction::triggered, this, [this] { handle([this] { NaboutClick(); }); });
 }
 
-void TfrmMain::handle(std::function<void()> handler)
+void TfrmMain::handle(std::function<void()> handler, const void* mergeKey)
 {
-    m_gate.run(std::move(handler));
+    m_gate.run(std::move(handler), mergeKey);
 }
 
 void TfrmMain::FormCreate()

@@ -35,8 +35,13 @@ namespace page { class PageHost; }
 namespace scene { class SceneView; }
 namespace station { class Station; }
 namespace platform { class MprisService; }
+namespace platform { class CompositingMonitor; }
 
 namespace app {
+
+// The application's title, shown as the tray icon's tooltip. It is deliberately not Qt's application
+// display name, which Qt would append to every window's title.
+inline constexpr QStringView kApplicationTitle = u"鹿鸣5";
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -55,8 +60,11 @@ public:
     void NaboutClick();
 
     // Runs one handler under the application's policy: one at a time (a handler that arrives while
-    // another waits on the page runs after it), and an error ends that handler, silently.
-    void handle(std::function<void()> handler);
+    // another waits on the page runs after it), and an error ends that handler, silently. Handlers
+    // with the same merge key (a timer's ticks) wait in the queue at most once.
+    void handle(std::function<void()> handler, const void* mergeKey = nullptr);
+    // True while a handler waits for the page to answer.
+    bool waitingOnPage() const { return m_gate.pageCallInProgress(); }
 
     mainwindow::MainForm& form() { return m_main->form; }
     page::PageHost& wbParse() { return *m_wbParse; }
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
     platform::MprisService* m_mpris = nullptr;
+    std::unique_ptr<platform::CompositingMonitor> m_compositing;
     BenchMarkers* m_markers = nullptr;
     QStringList m_unboundHandlers;
     bool m_closing = false;

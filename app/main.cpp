@@ -7,6 +7,7 @@
 #include "app/browser_emulation.h"
 #include "app/frm_main.h"
 #include "app/last_chance.h"
+#include "page/engine_flags.h"
 #include "platform/mpris/cli_options.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    page::switchOffEngineMediaControls();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     try {
@@ -47,7 +49,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("鹿鸣5"));
+    // Wayland desktops find the window's icon and menu entry by this name (the installed lumbra5.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumbra5"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     app::TfrmMain frmMain(*registry, QCoreApplication::arguments());
     frmMain.show();

@@ -3,6 +3,8 @@
 #include "page/playback_controls.h"
 #include "scene/main/main_form.h"
 
+#include <cmath>
+
 namespace app {
 
 MediaControls::MediaControls(mainwindow::MainForm& form, page::PlaybackControls& playback,
@@ -33,6 +35,15 @@ bool MediaControls::canGoPrevious() const
 void MediaControls::previous()
 {
     m_run([this] { m_playback.imgLastAlbumClick(); });
+}
+
+// The volume bar has the loudest setting (0) at the top and silence at 255.
+double MediaControls::volume() const { return (255.0 - double(f.VolumeTrackBar->value())) / 255.0; }
+
+void MediaControls::setVolume(double volume)
+{
+    // Moving the bar runs its change handler, which sets the system volume.
+    m_run([this, volume] { f.VolumeTrackBar->setValue(float(255.0 - std::round(volume * 255.0))); });
 }
 
 void MediaControls::raise() { m_run(m_show); }

@@ -24,6 +24,8 @@ public:
     void next() override;
     bool canGoPrevious() const override;
     void previous() override;
+    double volume() const override;
+    void setVolume(double volume) override;
     void raise() override;
     void quit() override;
 

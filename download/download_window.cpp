@@ -2,6 +2,7 @@
 
 #include "browser_cookies.h"
 #include "song_file.h"
+#include "page/engine_callback.h"
 #include "page/page_host.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -60,10 +60,7 @@ Tdownload::Tdownload(DownloadSources sources) : m_sources(std::move(sources))
     EmbeddedWB1->webPage()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     connect(EmbeddedWB1, &page::PageHost::navigationStarting, this,
             [this](const QUrl& url, bool) { EmbeddedWB1BeforeNavigate2(url); });
-    connect(EmbeddedWB1->webPage(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            m_loadStarted = info.url();
-    });
+    connect(EmbeddedWB1, &page::PageHost::redirectFollowed, this, [this](const QUrl& url, bool) { m_lastHop = url; });
     connect(EmbeddedWB1->profile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* request) { takeOver(request); });
 
@@ -77,6 +74,8 @@ Tdownload::Tdownload(DownloadSources sources) : m_sources(std::move(sources))
     pb1->setGeometry(192, 24, 150, 17);
     pb1->setRange(0, 100);
     pb1->setValue(0);
+    lblState = new QLabel(pnlRoot);
+    lblState->setGeometry(352, 24, 360, 17);
     btnDown = new QPushButton(u"x"_s, pnlRoot);
     btnDown->setGeometry(728, 0, 16, 16);
     connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
@@ -105,44 +104,53 @@ void Tdownload::EmbeddedWB1BeforeNavigate2(const QUrl& url)
 {
     // The encoded form: it is what the transfer sends on the wire ("Copper Sky" as "Copper%20Sky").
     m_downloadURL = url.toString(QUrl::FullyEncoded);
+    m_lastHop.clear();
 }
 
-QString Tdownload::redirectAddress(const QUrl& requested, const QUrl& loadStarted)
+QString Tdownload::redirectAddress(const QUrl& requested, const QUrl& lastHop)
 {
-    if (requested.adjusted(QUrl::RemoveFragment) == loadStarted.adjusted(QUrl::RemoveFragment))
+    if (lastHop.isEmpty() || requested.adjusted(QUrl::RemoveFragment) != lastHop.adjusted(QUrl::RemoveFragment))
         return {};
-    return requested.toString();
+    return requested.toString(QUrl::FullyEncoded);
 }
 
 void Tdownload::takeOver(QWebEngineDownloadRequest* request)
 {
+    const page::EngineCallback inEngine;
     // The profile is shared with the other browsers; each window answers for its own page only.
     if (request->page() != EmbeddedWB1->webPage())
         return;
     // The browser saves nothing itself and asks nothing, also for downloads that are dropped.
     request->cancel();
-    EmbeddedWB1FileDownload(redirectAddress(request->url(), m_loadStarted));
+    // The panel's slide waits in an event loop, and the engine would be stalled all the while.
+    QMetaObject::invokeMethod(
+        this,
+        [this, pszRedir = redirectAddress(request->url(), m_lastHop), fileURL = m_downloadURL] {
+            EmbeddedWB1FileDownload(pszRedir, fileURL);
+        },
+        Qt::QueuedConnection);
 }
 
-void Tdownload::EmbeddedWB1FileDownload(const QString& pszRedir)
+void Tdownload::EmbeddedWB1FileDownload(const QString& pszRedir, const QString& fileURL)
 {
     if (pszRedir.isEmpty())
         return;
     DownloadPnUP();
     const QString title = m_sources.songTitle();
     setSongName(title);
+    lblState->setText(runningText());
     const SongFile file = songFileFor(m_sources.savePath(), title);
 
     auto outcome = std::make_shared<TransferOutcome>();
-    auto link = std::make_shared<ProgressLink>(pb1);
+    auto link = std::make_shared<ProgressLink>(pb1, lblState);
     m_progressLinks.push_back(link);
-    TProcess::Create(file.finalPath, outcome, link, m_sources.transfers);
+    TProcess::Create(outcome, link, m_sources.transfers);
 
     TDownloadThread::Request request;
-    request.fileURL = m_downloadURL;
+    request.fileURL = fileURL;
     request.Savepath = file.finalPath;
     if (m_sources.cookies)
-        request.cookies = m_sources.cookies->headerFor(QUrl(m_downloadURL));
+        request.cookies = m_sources.cookies->headerFor(QUrl(fileURL));
     request.userAgent = EmbeddedWB1->profile()->httpUserAgent().toStdString();
     TDownloadThread::Create(std::move(request), std::move(outcome), m_sources.transfers, m_sources.retry);
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+class QLabel;
 class QProgressBar;
 
 namespace download {
@@ -45,23 +46,57 @@ private:
     std::atomic<int> m_running{0};
 };
 
-// What one transfer tells its poller.
-struct TransferOutcome {
-    std::atomic<bool> finished{false};
-    std::atomic<bool> succeeded{false};
+// Why a transfer ended without a song.
+enum class TransferFailure {
+    none,
+    folderMissing,     // the download folder does not exist
+    folderUnwritable,  // no right to write there, or a read-only file system
+    diskFull,          // no space left, a quota or a file-size limit
+    stalled,           // the file stopped growing for the stall limit
+    interrupted,       // the connection failed or was cut
+    refused,           // the server answered with an error status
+    webPage,           // the answer was a web page, not a song
+    namesTaken,        // every numbered name of the song is taken
+    stopped,           // the program ended first
 };
 
-// A progress bar as the poller thread sees it: each update is posted to the bar's thread, and once
-// the window lets go of the bar (detach) updates are dropped.
+// What the download window says about an ended transfer, in words.
+QString failureText(TransferFailure failure);
+QString successText(const QString& savedPath);
+QString runningText();
+
+// What one transfer tells its poller. The part file and the saved path are written before
+// `finished`, and read only after it or under the lock.
+class TransferOutcome {
+public:
+    std::atomic<bool> finished{false};
+    std::atomic<bool> succeeded{false};
+    std::atomic<TransferFailure> failure{TransferFailure::none};
+
+    void setPartPath(std::string path);
+    std::string partPath() const;  // empty until the transfer has made its part file
+    void setSavedPath(QString path);
+    QString savedPath() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_partPath;
+    QString m_savedPath;
+};
+
+// A progress bar and the line of words beside it as the poller thread sees them: each update is
+// posted to their thread, and once the window lets go of them (detach) updates are dropped.
 class ProgressLink {
 public:
-    explicit ProgressLink(QProgressBar* bar);
+    ProgressLink(QProgressBar* bar, QLabel* state);
     void post(int maximum, int position);  // any thread; the position is kept within 0..maximum
+    void postState(const QString& text);   // any thread
     void detach();                          // the bar's thread, before the bar goes
 
 private:
     std::mutex m_mutex;
     QProgressBar* m_bar;
+    QLabel* m_state;
 };
 
 struct RetryPolicy {
@@ -74,9 +109,12 @@ struct RetryPolicy {
 };
 
 // Transfer thread: fetches fileURL (http/https only, redirects followed, HTTP errors are failures)
-// into "<Savepath>.part" and renames it to Savepath only after a complete transfer. A failed
-// attempt is repeated after a growing pause, up to the policy's number of attempts; after the last
-// failure nothing of the song is left in the folder.
+// into a part file of its own ("<Savepath>.part", or "小雨 (2).mp3.part" when that is taken by a
+// download of the same title) and moves it to Savepath only after a complete transfer that is not
+// a web page; a file already there is never replaced: the song becomes "小雨 (2).mp3", as
+// browsers do. A failed attempt is repeated after a growing pause, up to the policy's number of
+// attempts, except where repeating cannot help (a full disk, a folder that cannot be written, a
+// web page). After the last failure nothing of the song is left in the folder.
 class TDownloadThread {
 public:
     struct Request {
@@ -95,7 +133,9 @@ public:
 private:
     TDownloadThread(Request request, std::shared_ptr<TransferOutcome> outcome, TransferControl::Running running,
                     RetryPolicy policy);
-    bool attempt(const std::string& partPath) const;
+    TransferFailure reservePartFile(std::string& partPath) const;
+    TransferFailure attempt(const std::string& partPath) const;
+    TransferFailure moveIntoPlace(const std::string& partPath) const;
 
     Request m_request;
     std::shared_ptr<TransferOutcome> m_outcome;
@@ -103,22 +143,22 @@ private:
     RetryPolicy m_policy;
 };
 
-// Progress poller: waits for "<Savepath>.part", then shows its size on the bar (maximum 3000000)
-// every 100 ms until the transfer ends; the bar ends full after a success, empty after a failure.
+// Progress poller: waits for the transfer's part file, then shows its size on the bar (maximum
+// 3000000) every 100 ms until the transfer ends; the bar ends full after a success, empty after a
+// failure, and the words beside it say which.
 class TProcess {
 public:
     static constexpr int kBarMaximum = 3000000;
 
-    static void Create(QString Savepath, std::shared_ptr<TransferOutcome> outcome,
-                       std::shared_ptr<ProgressLink> bar, std::shared_ptr<TransferControl> control);
+    static void Create(std::shared_ptr<TransferOutcome> outcome, std::shared_ptr<ProgressLink> bar,
+                       std::shared_ptr<TransferControl> control);
 
     void Execute();
 
 private:
-    TProcess(QString Savepath, std::shared_ptr<TransferOutcome> outcome, std::shared_ptr<ProgressLink> bar,
+    TProcess(std::shared_ptr<TransferOutcome> outcome, std::shared_ptr<ProgressLink> bar,
              TransferControl::Running running);
 
-    QString m_Savepath;
     std::shared_ptr<TransferOutcome> m_outcome;
     std::shared_ptr<ProgressLink> m_bar;
     TransferControl::Running m_running;

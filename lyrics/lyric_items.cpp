@@ -9,9 +9,9 @@
 
 namespace lyrics {
 
-scene::ListItem& appendLine(scene::ListBox& box, const QString& text)
+std::unique_ptr<scene::ListItem> makeLine(const QString& text)
 {
-    // Made complete before it joins the box, so the box lays its items out once per line.
+    // Made complete before it joins the box, so the box lays it out once.
     auto item = std::make_unique<scene::ListItem>();
     item->setHorizontalAlign(scene::TextAlign::Near);
     item->setVisible(false);
@@ -21,8 +21,14 @@ scene::ListItem& appendLine(scene::ListBox& box, const QString& text)
     label.setAlign(scene::Align::Client);
     label.setText(text);
     label.setHorizontalAlign(scene::TextAlign::Near);
-    scene::ListItem& added = box.addItem(std::move(item));
-    fitText(label, text);
+    return item;
+}
+
+scene::ListItem& appendLine(scene::ListBox& box, const QString& text)
+{
+    scene::ListItem& added = box.addItem(makeLine(text));
+    if (scene::TextElement* label = lineLabel(added))
+        fitText(*label, text);
     return added;
 }
 
@@ -47,8 +53,10 @@ void fitText(scene::TextElement& label, const QString& text)
         return;
     }
     const QFontMetricsF metrics(label.font());
-    QString shown = metrics.horizontalAdvance(text) <= width ? text
-                                                              : metrics.elidedText(text, Qt::ElideRight, width);
+    // Measuring costs as much as the text is long; no more than one row's worth is ever shown.
+    const qsizetype capacity = scene::TextElement::capacity(label.font(), QSizeF(width, label.height()), false);
+    const QString cut = text.size() > capacity ? text.left(capacity) + QChar(0x2026) : text;
+    QString shown = metrics.horizontalAdvance(cut) <= width ? cut : metrics.elidedText(cut, Qt::ElideRight, width);
     if (shown != label.text())
         label.setText(std::move(shown));
 }

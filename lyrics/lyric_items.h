@@ -4,6 +4,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 namespace scene {
 class ListBox;
 class ListItem;
@@ -26,7 +28,11 @@ inline constexpr LineLook kCurrentLook{14, true, 0xFFFFFFFF};
 // Lines already sung.
 inline constexpr LineLook kPassedLook{12, false, 0xFFDDDEDE};
 
-// Appends a hidden 20 px item holding one near-aligned label that fills it and shows `text`.
+// A hidden 20 px item holding one near-aligned label that fills it and shows `text` (not yet cut
+// to the label's width: that needs the box's layout).
+std::unique_ptr<scene::ListItem> makeLine(const QString& text);
+
+// Appends a line made by makeLine and cuts its text to the label.
 scene::ListItem& appendLine(scene::ListBox& box, const QString& text);
 
 // The label of a line, or nullptr when the item holds none.

@@ -71,7 +71,7 @@ void LyricSync::tmrLrcStartTimer()
 
     if (snapshot.extra.empty())
         throw page::PageError("the page did not read the remaining time");
-    m_form.txtRemainTime->setText(snapshot.extra.front().get());
+    m_form.txtRemainTime->setText(snapshot.extra.front().get().left(m_form.txtRemainTime->capacity()));
 }
 
 std::int32_t LyricSync::getLyrics()
@@ -112,9 +112,17 @@ void LyricSync::rebuild()
         box.scene()->animator().stop(m_scroll, false);
     m_scroll = 0;
     box.clear();
-    m_boxTexts.clear();
+    // One pass: the box is laid out once for all lines, not once per line.
+    std::vector<std::unique_ptr<scene::ListItem>> lines;
+    lines.reserve(std::size_t(lyricLines->size()));
     for (const QString& line : *lyricLines)
-        loadLyrics(line);
+        lines.push_back(makeLine(line));
+    box.addItems(std::move(lines));
+    m_boxTexts.assign(lyricLines->cbegin(), lyricLines->cend());
+    const std::vector<scene::ListItem*> items = itemsOf(box);
+    for (std::size_t i = 0; i < items.size() && i < m_boxTexts.size(); ++i)
+        if (scene::TextElement* label = lineLabel(*items[i]))
+            fitText(*label, m_boxTexts[i]);
     lastLyricSong = m_form.txtSongTitle->text();
     box.setPosition(kBoxHome);
     currentLyricIndex = 0;

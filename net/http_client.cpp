@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,6 +70,7 @@ struct Transfer {
     std::uint64_t bytes = 0;
     std::uint64_t cap = 0;
     bool overCap = false;
+    int writeErrno = 0;
     const std::function<bool()>* cancelled = nullptr;
 };
 
@@ -81,8 +83,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         return 0;  // aborts the transfer with a write error
     }
     if (transfer->file) {
-        if (std::fwrite(data, 1, length, transfer->file) != length)
+        if (std::fwrite(data, 1, length, transfer->file) != length) {
+            transfer->writeErrno = errno;
             return 0;
+        }
     } else {
         transfer->memory->append(data, length);
     }
@@ -199,6 +203,13 @@ void applyProxy(CURL* h, const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
 }
 
+std::uint64_t bodyCap(const HttpRequest& request)
+{
+    if (request.maxBodyBytes > 0 || request.outputFile)
+        return request.maxBodyBytes;
+    return kMemoryAnswerCap;
+}
+
 void applyLimits(CURL* h, const HttpRequest& request)
 {
     if (request.acceptGzipDeflate)
@@ -208,8 +219,8 @@ void applyLimits(CURL* h, const HttpRequest& request)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.totalTimeoutMs > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-    if (request.maxBodyBytes > 0)
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    if (const std::uint64_t cap = bodyCap(request); cap > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
 
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, request.verifyTls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.verifyTls ? 2L : 0L);
@@ -253,11 +264,12 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
 
     Transfer transfer;
     transfer.memory = &result.body;
-    transfer.cap = request.maxBodyBytes;
+    transfer.cap = bodyCap(request);
     std::unique_ptr<std::FILE, FileCloser> file;
     if (request.outputFile) {
         file.reset(std::fopen(request.outputFile->c_str(), "wb"));
         if (!file) {
+            result.writeErrno = errno;
             result.error = "could not open " + request.outputFile->string() + " for writing";
             return result;
         }
@@ -280,15 +292,23 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
         result.effectiveUrl = effective;
     const char* scheme = nullptr;
     curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        result.contentType = contentType;
     result.bytes = transfer.bytes;
+    result.writeErrno = transfer.writeErrno;
 
     bool flushed = true;
-    if (file)
+    if (file) {
         flushed = std::fclose(file.release()) == 0;
+        if (!flushed && result.writeErrno == 0)
+            result.writeErrno = errno;
+    }
 
     if (code != CURLE_OK) {
-        if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED)
-            result.error = "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+        result.overCap = transfer.overCap || code == CURLE_FILESIZE_EXCEEDED;
+        if (result.overCap)
+            result.error = "the answer is larger than " + std::to_string(transfer.cap) + " bytes";
         else
             result.error = errorText[0] ? errorText : curl_easy_strerror(code);
         return result;

@@ -17,6 +17,9 @@ struct Header {
 
 enum class HttpVersion { Http10, Http11 };
 
+// No answer read into memory grows past this, whatever the server sends.
+inline constexpr std::uint64_t kMemoryAnswerCap = std::uint64_t{16} << 20;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -38,7 +41,9 @@ struct HttpRequest {
     std::vector<std::string> allowedSchemes{"http", "https"};  // redirects are held to the same list
     long connectTimeoutMs = 0;          // 0: no limit of our own
     long totalTimeoutMs = 0;            // 0: no limit of our own
-    std::uint64_t maxBodyBytes = 0;     // 0: no cap
+    // Past this many body bytes the transfer stops and fails. 0: kMemoryAnswerCap for an answer
+    // read into memory, no cap for one written to outputFile.
+    std::uint64_t maxBodyBytes = 0;
     bool verifyTls = true;
     std::string caFile;                 // empty: the system's certificate store
     std::string cookies;                // "name=value; name2=value2", sent as the Cookie header
@@ -51,7 +56,10 @@ struct HttpResult {
     long status = 0;            // last HTTP status, 0 when none arrived
     std::string body;           // empty when outputFile was used
     std::uint64_t bytes = 0;    // body bytes received
+    bool overCap = false;       // the body went past the cap and the transfer was stopped there
     std::string effectiveUrl;   // after redirects
+    std::string contentType;    // the last answer's Content-Type, empty when none
+    int writeErrno = 0;         // why the output file could not be opened or written, 0 if it could
     std::string error;          // libcurl's message on failure
 };
 

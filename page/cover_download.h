@@ -13,8 +13,9 @@ namespace page {
 struct CoverLimits {
     std::chrono::milliseconds connect{5000};
     std::chrono::milliseconds whole{15000};
-    // Far above any cover; a page cannot make the program hold an endless body in memory.
-    std::uint64_t maxBytes = 32u << 20;
+    // Far above any cover; a page cannot make the program hold an endless body in memory, and
+    // what a failed transfer held is small enough to go back to the system.
+    std::uint64_t maxBytes = 8u << 20;
 };
 
 // Fetches `address` with the player's plain HTTP/1.1 GET (http and https only, no redirects, any

@@ -125,11 +125,14 @@ const ops = {
   },
   firstchild: (h) => handle(firstChild(node(h))),
   read: (reads) => { requireDocument(); return reads.map(readOne); },
-  lyrics: (id, reads) => {
+  lyrics: (id, reads, max) => {
     requireDocument();
     let lines = null, error = '';
     try {
-      lines = Array.from(kids(requireElement(id)), (c) => [member(c, 'innerText'), member(c, 'className')]);
+      const c = kids(requireElement(id));
+      const n = Math.min(c.length, max);
+      lines = [];
+      for (let i = 0; i < n; ++i) lines.push([member(c[i], 'innerText'), member(c[i], 'className')]);
     } catch (e) {
       error = String(e && e.message || e);
     }

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,13 +29,17 @@ HandlerGate::HandlerGate(QObject* parent) : QObject(parent) {}
 
 HandlerGate::~HandlerGate() = default;
 
-void HandlerGate::run(std::function<void()> handler)
+void HandlerGate::run(std::function<void()> handler, const void* mergeKey)
 {
     if (!handler)
         return;
     // Handlers deferred earlier keep their turn, so a new one queues behind them.
     if (m_pageCallDepth > 0 || !m_queue.empty()) {
-        m_queue.push_back(std::move(handler));
+        const bool merged = mergeKey && std::ranges::any_of(m_queue, [mergeKey](const Deferred& d) {
+                                return d.mergeKey == mergeKey;
+                            });
+        if (!merged)
+            m_queue.push_back(Deferred{std::move(handler), mergeKey});
         if (m_pageCallDepth == 0)
             scheduleDrain();
         return;
@@ -71,7 +76,7 @@ void HandlerGate::drain()
 {
     m_drainScheduled = false;
     while (!m_queue.empty() && m_pageCallDepth == 0) {
-        auto handler = std::move(m_queue.front());
+        const std::function<void()> handler = std::move(m_queue.front().handler);
         m_queue.pop_front();
         runGuarded(handler);
     }

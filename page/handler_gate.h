@@ -19,7 +19,10 @@ public:
     // earlier are still queued): then it is queued and runs, in arrival order, from the event loop
     // once the outermost page call has returned. Any exception escaping the handler ends it; nothing
     // is shown. Setting LUMBRA_DEBUG_HANDLERS prints the error on stderr.
-    void run(std::function<void()> handler);
+    // Handlers given the same non-null `mergeKey` (the ticks of one timer) are deferred only once:
+    // while one waits in the queue, a further one with that key is dropped, so a slow page cannot
+    // make the queue grow faster than it drains.
+    void run(std::function<void()> handler, const void* mergeKey = nullptr);
 
     // Wraps a handler so that every call of the result goes through run().
     std::function<void()> bind(std::function<void()> handler);
@@ -44,9 +47,14 @@ private:
     void scheduleDrain();
     void drain();
 
+    struct Deferred {
+        std::function<void()> handler;
+        const void* mergeKey = nullptr;
+    };
+
     int m_pageCallDepth = 0;
     bool m_drainScheduled = false;
-    std::deque<std::function<void()>> m_queue;
+    std::deque<Deferred> m_queue;
 };
 
 }  // namespace page

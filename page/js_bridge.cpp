@@ -1,6 +1,7 @@
 #include "js_bridge.h"
 
 #include "dom_script.h"
+#include "engine_callback.h"
 #include "handler_gate.h"
 #include "page_error.h"
 
@@ -32,6 +33,11 @@ struct Answer {
 JsBridge::JsBridge(QWebEnginePage* page, HandlerGate* gate, int timeoutMs)
     : m_page(page), m_gate(gate), m_timeoutMs(timeoutMs)
 {
+    // A new document has a script of its own; answers lost with the old one are not waited for.
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [breaker = m_breaker](bool) {
+        breaker->stuck = false;
+        breaker->probing = false;
+    });
 }
 
 void JsBridge::install()
@@ -70,16 +76,39 @@ QVariant JsBridge::call(const QString& op, const QJsonArray& args)
     return map.value(u"v"_s);
 }
 
+void JsBridge::probe()
+{
+    if (m_breaker->probing)
+        return;
+    m_breaker->probing = true;
+    m_page->runJavaScript(u"0"_s, world, [breaker = m_breaker](const QVariant&) {
+        breaker->probing = false;
+        breaker->stuck = false;
+    });
+}
+
 QVariant JsBridge::runAndWait(const QString& script)
 {
     if (!m_page)
         throw PageError("the page is gone");
+    // The answer could only arrive after the callback has returned, so the wait would always run
+    // to its limit with every page stalled; a debug build stops right here to show who did it.
+    Q_ASSERT_X(!EngineCallback::active(), "page call",
+               "a page call waits inside a web-engine callback; queue the work out of the callback");
+    if (EngineCallback::active())
+        throw PageError("a page call inside a web-engine callback is refused");
+    if (m_breaker->stuck) {
+        probe();
+        throw PageError("the page is not answering");
+    }
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    m_page->runJavaScript(script, world, [answer, waiting](const QVariant& value) {
+    m_page->runJavaScript(script, world, [answer, waiting, breaker = m_breaker](const QVariant& value) {
         answer->done = true;
         answer->value = value;
+        // A late answer to a call that ran out of time also says that the page is back.
+        breaker->stuck = false;
         if (waiting)
             waiting->quit();
     });
@@ -91,8 +120,12 @@ QVariant JsBridge::runAndWait(const QString& script)
         limit.start(m_timeoutMs);
         loop.exec();
     }
-    if (!answer->done)
-        throw PageError(m_page ? "the page did not answer in time" : "the page is gone");
+    if (!answer->done) {
+        if (!m_page)
+            throw PageError("the page is gone");
+        m_breaker->stuck = true;
+        throw PageError("the page did not answer in time");
+    }
     return answer->value;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QWebEnginePage;
 
 namespace page {
@@ -21,16 +23,29 @@ public:
     void install();
 
     // Runs one operation and gives its value; a refusal, a page that is gone or one that does
-    // not answer in time raises PageError.
+    // not answer in time raises PageError. Once a call has run out of time, the page's script is
+    // taken to be stuck: every further call fails at once, without waiting, until the page
+    // answers again (the late answer, or a probe sent while calls are being refused).
     QVariant call(const QString& op, const QJsonArray& args);
+
+    // True from a call that ran out of time until the page answers again.
+    bool pageStuck() const { return m_breaker->stuck; }
 
     // The script text of one request; the arguments appear only as a JSON literal.
     static QString requestScript(const QString& op, const QJsonArray& args, bool withLibrary);
 
 private:
+    struct Breaker {
+        bool stuck = false;
+        bool probing = false;
+    };
+
     QVariant runAndWait(const QString& script);
+    void probe();
 
     QPointer<QWebEnginePage> m_page;
+    // Shared with answers still on their way, which may outlive the bridge.
+    std::shared_ptr<Breaker> m_breaker = std::make_shared<Breaker>();
     HandlerGate* m_gate;
     int m_timeoutMs;
 };

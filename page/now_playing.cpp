@@ -115,8 +115,9 @@ void NowPlaying::tmrHtmlDocEndTimer()
         throw PageError("the page gave an incomplete read");
     const std::array<scene::Text*, 5> rows{f.txtSongTitle, f.txtSongAlbum, f.txtSongSinger,
                                            f.txtCurrentChannel, f.txtRemainTime};
+    // A page may put any amount of text there; the fields keep what they can show.
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setText(values[i].get());
+        rows[i]->setText(values[i].get().left(rows[i]->capacity()));
     const QString coverAddress = values[5].get();
 
     sendPlayStatus("1");

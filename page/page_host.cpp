@@ -7,6 +7,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -136,9 +137,18 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
 
     connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
         if (!isAddressStandIn(title, m_page->url()))
-            Q_EMIT titleChanged(title);
+            QMetaObject::invokeMethod(this, [this, title] { Q_EMIT titleChanged(title); }, Qt::QueuedConnection);
     });
     connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
+    connect(m_page, &WebPage::redirectFollowed, this, &PageHost::redirectFollowed);
+    m_retryDelayMs = options.retryFirstMs;
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_view && !m_loadedOnce)
+            m_view->load(m_target);
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &PageHost::loadFinished);
     connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
                 if (m_proxy.apply && proxyHost == m_proxy.host && !m_proxy.user.isEmpty()) {
@@ -157,9 +167,23 @@ std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGat
 {
     Options options;
     options.gate = gate;
-    auto host = std::make_unique<PageHost>(mainWindow, options);
-    host->view()->setGeometry(216, -1000, 1024, 768);
-    host->view()->show();
+    // A Wayland client cannot place a window; a window of its own would show on the screen.
+    const bool ownWindow = !QGuiApplication::platformName().startsWith(u"wayland");
+    options.retryFirstMs = 1000;
+    auto host = std::make_unique<PageHost>(ownWindow ? nullptr : mainWindow, options);
+    QWebEngineView* view = host->view();
+    if (ownWindow) {
+        // Unmanaged (no task bar entry, no focus, no placement by the window manager) and left of
+        // and above every screen, whose X11 coordinates are never negative.
+        view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                             | Qt::WindowDoesNotAcceptFocus);
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+        view->setWindowTitle(u"Lumbra5 page"_s);
+        view->setGeometry(-3000, -3000, 1024, 768);
+    } else {
+        view->setGeometry(216, -1000, 1024, 768);
+    }
+    view->show();
     return host;
 }
 
@@ -193,7 +217,22 @@ void PageHost::Navigate(const QString& url)
     QUrl address(url);
     if (address.scheme().isEmpty())
         address = QUrl::fromUserInput(url);
+    m_target = address;
     m_view->load(address);
+}
+
+void PageHost::loadFinished(bool ok)
+{
+    if (ok) {
+        m_loadedOnce = true;
+        m_retry->stop();
+        return;
+    }
+    // Once anything has loaded, the page itself knows best what to do about a failed load.
+    if (m_loadedOnce || m_options.retryFirstMs <= 0 || m_target.isEmpty() || m_retry->isActive())
+        return;
+    m_retry->start(m_retryDelayMs);
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, std::max(m_options.retryMaxMs, m_options.retryFirstMs));
 }
 
 QVariant PageHost::call(const char* op, const QJsonArray& args)
@@ -303,9 +342,9 @@ std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
     return read(reads);
 }
 
-LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead)
+LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead, int maxLines)
 {
-    const QVariantMap map = call("lyrics", {containerId, readsJson(alsoRead)}).toMap();
+    const QVariantMap map = call("lyrics", {containerId, readsJson(alsoRead), maxLines}).toMap();
     LyricSnapshot snapshot;
     const QVariant lines = map.value(u"lines"_s);
     if (lines.isNull()) {

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -41,14 +42,21 @@ public:
         HandlerGate* gate = nullptr;
         // How long one page call may wait for its answer before it fails.
         int callTimeoutMs = 15000;
+        // While no page has loaded yet, a failed load is tried again after this long, doubling
+        // up to retryMaxMs (the network may come up after the program). 0: no retries.
+        int retryFirstMs = 0;
+        int retryMaxMs = 60000;
     };
 
     // The view becomes a child of parent (the caller places and sizes it).
     PageHost(QWidget* parent, Options options);
     ~PageHost() override;
 
-    // Creates the hidden browser of the main window: at (216, -1000), 1024 x 768, shown, so it is
-    // laid out and rendered but never in the visible area.
+    // Creates the hidden browser of the main window: 1024 x 768, shown, so it is laid out and
+    // rendered but never in the visible area. Where windows can be placed (X11) the view is a
+    // window of its own outside every screen: it stays mapped, and so takes the page's presses,
+    // whether the main window is shown or not, and the main window never composes the engine's
+    // surface. Elsewhere (Wayland) it is a child of the main window at (216, -1000).
     static std::unique_ptr<PageHost> createHidden(QWidget* mainWindow, HandlerGate* gate);
 
     QWebEngineView* view() const;
@@ -92,7 +100,11 @@ public:
     // Batched reads: one round trip, each result what the single calls would have given.
     std::vector<ReadResult> read(std::span<const Read> reads);
     std::vector<ReadResult> readTexts(const QStringList& ids);
-    LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {});
+    // At most `maxLines` children are taken (the first ones), so a page cannot hand over more
+    // lines than the window will show.
+    LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {},
+                                int maxLines = kMaxLyricLines);
+    static constexpr int kMaxLyricLines = 20000;
 
     // The proxy the page's network requests go through (the settings' proxy configuration).
     void setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,
@@ -100,13 +112,18 @@ public:
 
 Q_SIGNALS:
     // The document title changed (wbParseTitleChange); the address the engine shows before a page
-    // names itself is not passed on.
+    // names itself is not passed on. Delivered from the event loop, after the engine's own
+    // callback has returned, so its handlers may wait on the page.
     void titleChanged(const QString& title);
-    // A navigation of the page or one of its frames is about to start.
+    // A navigation of the page or one of its frames is about to start (the before-navigation
+    // event). A server's redirect is no new navigation: its hops come as redirectFollowed. Both
+    // are delivered inside the engine's callback: record, never wait.
     void navigationStarting(const QUrl& url, bool mainFrame);
+    void redirectFollowed(const QUrl& url, bool mainFrame);
 
 private:
     QVariant call(const char* op, const QJsonArray& args);
+    void loadFinished(bool ok);
 
     struct ProxyConfiguration {
         bool apply = false;
@@ -121,6 +138,11 @@ private:
     QPointer<QWebEngineView> m_view;  // deleted with the host or with its parent widget
     WebPage* m_page = nullptr;         // owned by the view
     std::unique_ptr<JsBridge> m_bridge;
+    // The address Navigate last loaded, tried again until a first load succeeds.
+    QUrl m_target;
+    bool m_loadedOnce = false;
+    int m_retryDelayMs = 0;
+    QTimer* m_retry = nullptr;  // a child of this host
 };
 
 }  // namespace page

@@ -1,10 +1,36 @@
 #include "web_page.h"
 
+#include "engine_callback.h"
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
 namespace page {
+
+namespace {
+
+// The engine refuses every new window of a silent page anyway, but each refused window.open still
+// costs the browser process memory it never gives back: a page calling it in a loop grew the
+// program by megabytes a second. In the page's own world window.open answers as a refused one
+// does, at once, and the page cannot put the original back.
+void refuseWindowOpenInThePage(QWebEnginePage& page)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lumbra-no-popups"));
+    script.setSourceCode(QStringLiteral(
+        "Object.defineProperty(window, 'open', { value: () => null, writable: false, configurable: false });"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    page.scripts().insert(script);
+}
+
+}  // namespace
 
 WebPage::WebPage(QWebEngineProfile* profile, bool silent, QObject* parent)
     : QWebEnginePage(profile, parent), m_silent(silent)
 {
+    if (silent)
+        refuseWindowOpenInThePage(*this);
 }
 
 QWebEnginePage* WebPage::createWindow(WebWindowType)
@@ -12,9 +38,13 @@ QWebEnginePage* WebPage::createWindow(WebWindowType)
     return nullptr;
 }
 
-bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    Q_EMIT navigationStarting(url, isMainFrame);
+    const EngineCallback inEngine;
+    if (type == NavigationTypeRedirect)
+        Q_EMIT redirectFollowed(url, isMainFrame);
+    else
+        Q_EMIT navigationStarting(url, isMainFrame);
     return true;
 }
 

@@ -14,7 +14,12 @@ public:
     bool silent() const { return m_silent; }
 
 Q_SIGNALS:
+    // A navigation of the page or a frame begins: a link, a form, a script, a load by address.
     void navigationStarting(const QUrl& url, bool mainFrame);
+    // The engine follows a server's redirect (301, 302, 303, 307, 308) to url. It reports each hop
+    // of a chain in turn, as a navigation request of the type "redirect" in the same frame; the
+    // navigation the chain belongs to was reported by navigationStarting before it.
+    void redirectFollowed(const QUrl& url, bool mainFrame);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -114,6 +114,18 @@ std::string localeCharset()
     return charset;
 }
 
+std::string legacyCharset()
+{
+    std::string charset = localeCharset();
+    std::string upper;
+    for (char c : charset)
+        if (c != '-' && c != '_')
+            upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    if (upper == "UTF8" || upper == "ANSIX3.41968" || upper == "ASCII" || upper == "USASCII" || upper.empty())
+        return "GB18030";
+    return charset;
+}
+
 }  // namespace platform::detail
 
 namespace platform {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 namespace platform {
@@ -33,13 +34,15 @@ private:
     bool m_bigEndian;
 };
 
-std::optional<std::string> versionInNotes(const std::string& bytes, const Reader& reader, std::uint64_t offset,
-                                          std::uint64_t size)
+// Note sections hold a few hundred bytes; anything past this is not ours to read.
+constexpr std::uint64_t noteSectionLimit = 1 << 20;
+
+std::optional<std::string> versionInNotes(const std::string& bytes, bool bigEndian)
 {
-    if (offset > bytes.size() || size > bytes.size() - offset)
-        return std::nullopt;
-    const std::uint64_t end = offset + size;
+    const Reader reader(bytes, bigEndian);
+    const std::uint64_t end = bytes.size();
     auto align4 = [](std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; };
+    std::uint64_t offset = 0;
     while (offset + 12 <= end) {
         const auto nameSize = *reader.read(offset, 4);
         const auto descriptorSize = *reader.read(offset + 4, 4);
@@ -59,36 +62,74 @@ std::optional<std::string> versionInNotes(const std::string& bytes, const Reader
     return std::nullopt;
 }
 
-std::optional<std::string> elfVersion(const std::string& bytes)
+// Reads byte ranges of a file on demand, so only the headers and the note sections of a large
+// executable are ever in memory.
+class FileRanges {
+public:
+    explicit FileRanges(const std::filesystem::path& file) : m_in(file, std::ios::binary) {}
+
+    explicit operator bool() const { return static_cast<bool>(m_in); }
+
+    // The bytes at [offset, offset + size), fewer where the file ends first.
+    std::string read(std::uint64_t offset, std::uint64_t size)
+    {
+        std::string bytes(size, '\0');
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        if (!m_in)
+            return {};
+        m_in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(m_in.gcount()));
+        return bytes;
+    }
+
+private:
+    std::ifstream m_in;
+};
+
+std::optional<std::string> elfVersion(FileRanges& file)
 {
-    if (bytes.size() < 52 || bytes.compare(0, 4, "\x7F" "ELF") != 0)
+    const std::string header = file.read(0, 64);
+    if (header.size() < 52 || header.compare(0, 4, "\x7F" "ELF") != 0)
         return std::nullopt;
-    const int elfClass = bytes[4];
-    const int encoding = bytes[5];
+    const int elfClass = header[4];
+    const int encoding = header[5];
     if ((elfClass != 1 && elfClass != 2) || (encoding != 1 && encoding != 2))
         return std::nullopt;
     const bool wide = elfClass == 2;
-    const Reader reader(bytes, encoding == 2);
+    const bool bigEndian = encoding == 2;
+    const Reader reader(header, bigEndian);
     const int word = wide ? 8 : 4;
     const auto sectionTable = reader.read(wide ? 0x28 : 0x20, word);
     const auto entrySize = reader.read(wide ? 0x3A : 0x2E, 2);
     auto count = reader.read(wide ? 0x3C : 0x30, 2);
     if (!sectionTable || !entrySize || !count || *sectionTable == 0 || *entrySize < (wide ? 64u : 40u))
         return std::nullopt;
-    if (*count == 0)  // more sections than the header field holds: the count is in section 0
-        count = reader.read(*sectionTable + (wide ? 0x20 : 0x14), word);
+    auto sectionEntry = [&](std::uint64_t i) {
+        if (i > (std::numeric_limits<std::uint64_t>::max() - *sectionTable) / *entrySize)
+            return std::string();
+        return file.read(*sectionTable + i * *entrySize, *entrySize);
+    };
+    if (*count == 0) {  // more sections than the header field holds: the count is in section 0
+        const std::string first = sectionEntry(0);
+        count = Reader(first, bigEndian).read(wide ? 0x20 : 0x14, word);
+    }
     if (!count)
         return std::nullopt;
     for (std::uint64_t i = 0; i < *count; ++i) {
-        const std::uint64_t header = *sectionTable + i * *entrySize;
-        const auto type = reader.read(header + 4, 4);
-        const auto offset = reader.read(header + (wide ? 0x18 : 0x10), word);
-        const auto size = reader.read(header + (wide ? 0x20 : 0x14), word);
+        const std::string entry = sectionEntry(i);
+        const Reader section(entry, bigEndian);
+        const auto type = section.read(4, 4);
+        const auto offset = section.read(wide ? 0x18 : 0x10, word);
+        const auto size = section.read(wide ? 0x20 : 0x14, word);
         if (!type || !offset || !size)
             return std::nullopt;
-        if (*type != noteSectionType)
+        if (*type != noteSectionType || *size > noteSectionLimit)
             continue;
-        if (auto version = versionInNotes(bytes, reader, *offset, *size))
+        const std::string notes = file.read(*offset, *size);
+        if (notes.size() != *size)
+            return std::nullopt;
+        if (auto version = versionInNotes(notes, bigEndian))
             return version;
     }
     return std::nullopt;
@@ -98,11 +139,10 @@ std::optional<std::string> elfVersion(const std::string& bytes)
 
 std::string FileVersionText(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    FileRanges ranges(file);
+    if (!ranges)
         return "0.0.0.0";
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return elfVersion(bytes).value_or("0.0.0.0");
+    return elfVersion(ranges).value_or("0.0.0.0");
 }
 
 }  // namespace platform

@@ -77,7 +77,8 @@ fs::path corruptName(const fs::path& file)
 }
 
 // The hive in the file; nullopt when it cannot be read, or is corrupt and cannot be moved aside.
-std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName, bool mayMoveAside)
+std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName, bool mayMoveAside,
+                              const ProblemSink& problems)
 {
     std::string bytes;
     switch (readWhole(file, bytes)) {
@@ -90,8 +91,12 @@ std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName,
         break;
     }
     auto parsed = reg::parseRegFile(bytes, rootName);
-    for (const auto& problem : parsed.problems)
-        report(file, problem);
+    for (const auto& problem : parsed.problems) {
+        if (problems)
+            problems(file, problem);
+        else
+            report(file, problem);
+    }
     if (parsed.hive)
         return std::move(parsed.hive);
     if (!mayMoveAside)
@@ -107,11 +112,28 @@ std::optional<reg::Hive> load(const fs::path& file, const std::string& rootName,
     return reg::Hive(rootName);
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A write killed before its rename leaves its temporary file behind. Under the hive's lock no
+// write of it is under way, so every such file beside it is stale.
+void removeStaleTemporaries(const fs::path& file)
+{
+    const std::string prefix = file.filename().string() + std::string(kTemporaryMark);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(file.parent_path().empty() ? fs::path(".") : file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(ignored)
+            && !entry.is_symlink(ignored))
+            fs::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view bytes)
 {
-    std::string pattern = file.string() + ".XXXXXX";
+    std::string pattern = file.string() + std::string(kTemporaryMark) + "XXXXXX";
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
@@ -139,42 +161,42 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes)
     return true;
 }
 
-bool updateHive(const fs::path& file, const std::string& rootName, const std::function<bool(reg::Hive&)>& change)
+bool updateHive(const fs::path& file, const std::string& rootName, const std::function<bool(reg::Hive&)>& change,
+                const ProblemSink& problems, std::string* failure)
 {
+    const auto fail = [failure](const fs::path& what, const std::string& reason) {
+        report(what, reason);
+        if (failure)
+            *failure = what.string() + " " + reason;
+        return false;
+    };
     std::error_code error;
     if (!file.parent_path().empty())
         fs::create_directories(file.parent_path(), error);
-    if (error) {
-        report(file, "folder cannot be made: " + error.message());
-        return false;
-    }
+    if (error)
+        return fail(file.parent_path(), "cannot be made: " + error.message());
     const fs::path lockFile = file.string() + ".lock";
     FileDescriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) {
-        report(lockFile, std::string("cannot be opened: ") + std::strerror(errno));
-        return false;
-    }
+    if (lock.get() < 0)
+        return fail(lockFile, std::string("cannot be opened: ") + std::strerror(errno));
     while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            report(lockFile, std::string("cannot be locked: ") + std::strerror(errno));
-            return false;
-        }
+        if (errno != EINTR)
+            return fail(lockFile, std::string("cannot be locked: ") + std::strerror(errno));
     }
-    auto hive = load(file, rootName, true);
+    auto hive = load(file, rootName, true, problems);
     if (!hive)
-        return false;
+        return fail(file, "cannot be read");
     if (!change(*hive))
         return true;
-    if (!writeFileAtomically(file, reg::formatRegFile(*hive))) {
-        report(file, std::string("cannot be written: ") + std::strerror(errno));
-        return false;
-    }
+    removeStaleTemporaries(file);
+    if (!writeFileAtomically(file, reg::formatRegFile(*hive)))
+        return fail(file, std::string("cannot be written: ") + std::strerror(errno));
     return true;
 }
 
-reg::Hive readHive(const fs::path& file, const std::string& rootName)
+reg::Hive readHive(const fs::path& file, const std::string& rootName, const ProblemSink& problems)
 {
-    auto hive = load(file, rootName, false);
+    auto hive = load(file, rootName, false, problems);
     return hive ? std::move(*hive) : reg::Hive(rootName);
 }
 

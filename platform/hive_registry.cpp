@@ -6,11 +6,13 @@
 #include "platform/reg_format.h"
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace platform {
@@ -48,9 +50,24 @@ bool coversKey(std::string_view path, std::string_view key)
     return !p.empty() && (p == k || k.starts_with(p + '\\'));
 }
 
-RegistryError writeFailure(std::string_view valueName)
+// `why` names the file and the reason, so the user can tell what to mend.
+RegistryError writeFailure(std::string_view valueName, const std::string& why = {})
 {
-    return RegistryError("Failed to set data for '" + std::string(valueName) + "'");
+    std::string message = "Failed to set data for '" + std::string(valueName) + "'";
+    if (!why.empty())
+        message += ": " + why;
+    return RegistryError(message);
+}
+
+// A key path or value name with a line break would break the file's lines; it is refused, never
+// written half.
+bool namesFit(std::string_view keyPath, std::string_view valueName)
+{
+    if (reg::fitsRegFile(keyPath) && reg::fitsRegFile(valueName))
+        return true;
+    std::cerr << "registry: a key or value name holds a line break or NUL, which a .reg file cannot hold; "
+                 "not written\n";
+    return false;
 }
 
 class HiveRegistry final : public Registry {
@@ -63,8 +80,10 @@ public:
         if (isShellFolders(root, keyPath))
             return {true, shellFolder(valueName)};
         ReadResult result;
+        if (!reg::fitsRegFile(keyPath))
+            return result;  // no such key can exist, and none can be made
         std::optional<reg::Value> found;
-        result.opened = hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) {
+        result.opened = update(root, [&](reg::Hive& hive) {
             const bool missing = !hive.exists(keyPath);
             if (missing)
                 hive.create(keyPath);
@@ -90,6 +109,8 @@ public:
         std::lock_guard guard(m_mutex);
         if (isShellFolders(root, keyPath))
             throw writeFailure(valueName);
+        if (!namesFit(keyPath, valueName))
+            throw writeFailure(valueName);
         if (isAutostart(root, keyPath, valueName)) {
             const bool opened = ensureKey(root, keyPath);
             if (!opened || !writeAutostart(text))
@@ -103,7 +124,7 @@ public:
                          RootKey root) override
     {
         std::lock_guard guard(m_mutex);
-        if (isShellFolders(root, keyPath) || isAutostart(root, keyPath, valueName))
+        if (isShellFolders(root, keyPath) || isAutostart(root, keyPath, valueName) || !namesFit(keyPath, valueName))
             throw writeFailure(valueName);
         return writeValue(root, keyPath, reg::makeDword(std::string(valueName), number));
     }
@@ -115,7 +136,7 @@ public:
             return;  // the root itself cannot be deleted
         if (root == RootKey::CurrentUser && coversKey(keyPath, runKey))
             removeAutostart();
-        hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) { return hive.remove(keyPath); });
+        update(root, [&](reg::Hive& hive) { return hive.remove(keyPath); });
     }
 
     void RegDeleteValue(RootKey root, std::string_view keyPath, std::string_view valueName) override
@@ -127,7 +148,7 @@ public:
             removeAutostart();
             return;
         }
-        hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) {
+        update(root, [&](reg::Hive& hive) {
             auto* key = hive.find(keyPath);
             return key && key->remove(valueName);
         });
@@ -145,7 +166,7 @@ public:
         std::lock_guard guard(m_mutex);
         if (isShellFolders(root, keyPath))
             return shellFolder(valueName);
-        const auto hive = hive::readHive(hiveFile(root), rootName(root));
+        const auto hive = hive::readHive(hiveFile(root), rootName(root), problemSink());
         if (isAutostart(root, keyPath, valueName)) {
             auto command = autostartCommand();
             if (!command && !hive.exists(keyPath))
@@ -177,6 +198,25 @@ private:
             out += buffer;
         }
         return out;
+    }
+
+    bool update(RootKey root, const std::function<bool(reg::Hive&)>& change, std::string* failure = nullptr)
+    {
+        return hive::updateHive(hiveFile(root), rootName(root), change, problemSink(), failure);
+    }
+
+    // Every call re-reads the hive; what the reader noticed is told once, not on every call.
+    hive::ProblemSink problemSink()
+    {
+        return [this](const fs::path& file, std::string_view problem) {
+            // A rewrite moves lines, so the line number is no part of what makes a problem new.
+            std::string_view what = problem;
+            if (what.starts_with("line "))
+                what.remove_prefix(std::min(what.size(), what.find(": ") + 2));
+            const std::string seen = file.string() + ": " + std::string(what);
+            if (m_reported.size() < 1000 && m_reported.insert(seen).second)
+                std::cerr << "registry: " << file.string() << ": " << problem << '\n';
+        };
     }
 
     const fs::path& hiveFile(RootKey root) const
@@ -212,7 +252,7 @@ private:
 
     bool ensureKey(RootKey root, std::string_view keyPath)
     {
-        return hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) {
+        return update(root, [&](reg::Hive& hive) {
             if (hive.exists(keyPath))
                 return false;
             hive.create(keyPath);
@@ -223,12 +263,13 @@ private:
     bool writeValue(RootKey root, std::string_view keyPath, reg::Value value)
     {
         const std::string name = value.name;
-        const bool written = hive::updateHive(hiveFile(root), rootName(root), [&](reg::Hive& hive) {
+        std::string why;
+        const bool written = update(root, [&](reg::Hive& hive) {
             hive.create(keyPath).set(std::move(value));
             return true;
-        });
+        }, &why);
         if (!written)
-            throw writeFailure(name);
+            throw writeFailure(name, why);
         return true;
     }
 
@@ -265,6 +306,7 @@ private:
 
     RegistryLocations m_locations;
     std::mutex m_mutex;
+    std::set<std::string> m_reported;
 };
 
 }  // namespace

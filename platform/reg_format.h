@@ -30,6 +30,9 @@ struct Value {
 struct Key {
     std::string path;  // below the root, components joined by "\", as first spelled
     std::vector<Value> values;
+    // Entries of this key that the reader could not take as values (a hand edit, a newer format),
+    // verbatim, one or more lines each: they are written back so that no rewrite loses them.
+    std::vector<std::string> keptLines;
 
     const Value* find(std::string_view name) const;
     void set(Value value);
@@ -52,6 +55,13 @@ public:
     bool remove(std::string_view path);
     const std::map<std::string, Key>& keys() const { return m_keys; }
 
+    // Verbatim lines outside this root's keys: those before the first key, and the sections of
+    // other roots or of broken key headers (each starting with its header line).
+    std::vector<std::string>& leadingLines() { return m_leading; }
+    const std::vector<std::string>& leadingLines() const { return m_leading; }
+    std::vector<std::string>& trailingLines() { return m_trailing; }
+    const std::vector<std::string>& trailingLines() const { return m_trailing; }
+
     // "\Software\Lumbra\" and "Software\\Lumbra" both name "Software\Lumbra".
     static std::string normalizePath(std::string_view path);
 
@@ -60,6 +70,8 @@ private:
 
     std::string m_rootName;
     std::map<std::string, Key> m_keys;  // ordered so that parents precede their subkeys
+    std::vector<std::string> m_leading;
+    std::vector<std::string> m_trailing;
 };
 
 Value makeText(std::string name, std::string_view utf8, std::uint32_t type = REG_SZ);
@@ -67,14 +79,21 @@ Value makeDword(std::string name, std::uint32_t number);
 // The text of a REG_SZ or REG_EXPAND_SZ value, without its terminating NUL; nullopt for other types.
 std::optional<std::string> textOf(const Value& value);
 
+// Whether a key or value name can stand in a .reg file: the text form has no room for a line
+// break or a NUL in a name.
+bool fitsRegFile(std::string_view name);
+
 struct ParseResult {
     std::optional<Hive> hive;           // nullopt when the bytes are no .reg file at all
-    std::vector<std::string> problems;  // lines that were skipped, with their line numbers
+    std::vector<std::string> problems;  // lines kept verbatim or read in part, with their line numbers
 };
 
-// Reads UTF-8 or UTF-16LE (with byte order mark) text of either header; keys of other roots are skipped.
+// Reads a .reg file as regedit reads it: UTF-8, or UTF-16 with a byte order mark; a REGEDIT4 file
+// that is not UTF-8 is in Windows' ANSI code page: the locale's legacy character set, else GB18030. Comments after data and
+// comment or blank lines inside continued hex data are allowed. Unlike regedit, a continuation never
+// swallows the next key header or value line, and what cannot be read is kept verbatim in its key.
 ParseResult parseRegFile(std::string_view bytes, std::string_view rootName);
-// UTF-8, version 5.00 header, keys in order.
+// UTF-8, version 5.00 header, keys in order; every kept line goes back where it belongs.
 std::string formatRegFile(const Hive& hive);
 
 }  // namespace platform::reg

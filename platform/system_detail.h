@@ -17,4 +17,8 @@ std::string fromCharset(std::string_view bytes, const char* charset);
 // process locale; "ANSI_X3.4-1968" when none is set.
 std::string localeCharset();
 
+// The character set of text that Windows wrote in its ANSI code page: the locale's own when that is
+// a legacy (multi-byte or 8-bit) set, else GB18030, the code page of most such files we meet.
+std::string legacyCharset();
+
 }  // namespace platform::detail

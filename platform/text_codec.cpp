@@ -83,6 +83,17 @@ locale_t caseLocale()
 
 }  // namespace
 
+bool isValidUtf8(std::string_view bytes)
+{
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        // U+FFFD written out is three bytes; the decoder's stand-in for a broken sequence is one.
+        if (nextCodePoint(bytes, pos) == replacement && pos - start != 3)
+            return false;
+    }
+    return true;
+}
+
 std::u16string utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
@@ -134,6 +145,15 @@ std::u16string fromUtf16leBytes(const std::uint8_t* data, std::size_t size)
     out.reserve(size / 2);
     for (std::size_t i = 0; i + 1 < size; i += 2)
         out += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    return out;
+}
+
+std::u16string fromUtf16beBytes(const std::uint8_t* data, std::size_t size)
+{
+    std::u16string out;
+    out.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        out += static_cast<char16_t>((data[i] << 8) | data[i + 1]);
     return out;
 }
 

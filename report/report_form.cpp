@@ -81,7 +81,10 @@ bool postReportForm(std::string_view url, const ReportForm& form, NetworkLimits 
             return false;
         request->connectTimeoutMs = limits.connectMs;
         request->totalTimeoutMs = limits.totalMs;
-        return net::perform(*request).ok;
+        // The answer is never looked at: a little of it is read, the rest is not waited for.
+        request->maxBodyBytes = kReportAnswerCap;
+        const net::HttpResult result = net::perform(*request);
+        return result.ok || (result.overCap && result.status >= 200 && result.status <= 299);
     } catch (...) {
         return false;
     }

@@ -2,6 +2,7 @@
 // one HTTP/1.0 POST that carries it to the maker's server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ private:
     };
     std::vector<Field> m_fields;
 };
+
+// How much of a report's answer is read before the transfer is ended.
+inline constexpr std::uint64_t kReportAnswerCap = 64 * 1024;
 
 // Posts the form to an http:// endpoint and drops the answer; true when the server answered 2xx.
 // Never throws.

@@ -88,6 +88,22 @@ void Element::clearChildren()
     doomed.clear();
 }
 
+void Element::releaseChildrenIf(const std::function<bool(const Element&)>& doomed)
+{
+    const auto firstDoomed = std::stable_partition(m_children.begin(), m_children.end(),
+                                                   [&](const auto& c) { return !doomed(*c); });
+    if (firstDoomed == m_children.end())
+        return;
+    update();
+    std::vector<std::unique_ptr<Element>> released(std::make_move_iterator(firstDoomed),
+                                                   std::make_move_iterator(m_children.end()));
+    m_children.erase(firstDoomed, m_children.end());
+    for (auto& c : released)
+        c->m_parent = nullptr;
+    released.clear();
+    layoutChildren();
+}
+
 void Element::setSceneRecursive(Scene* scene)
 {
     if (m_scene && m_scene != scene)

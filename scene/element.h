@@ -75,6 +75,8 @@ public:
     std::unique_ptr<Element> takeFromParent();
     // Removes and releases every child.
     void clearChildren();
+    // Removes and releases the children `doomed` picks in one pass; the rest keep their order.
+    void releaseChildrenIf(const std::function<bool(const Element&)>& doomed);
     Scene* scene() const { return m_scene; }
     // True when the element and all its ancestors are visible.
     bool isEffectivelyVisible() const;

@@ -2,6 +2,8 @@
 
 #include "scene.h"
 
+#include <QFontMetricsF>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -23,12 +25,16 @@ QString Rectangle::fillColorText() const { return argbText(m_fillColor); }
 
 void Rectangle::setFillNone()
 {
+    if (m_fillMode == FillMode::None)
+        return;
     m_fillMode = FillMode::None;
     update();
 }
 
 void Rectangle::setFillColor(const QColor& color)
 {
+    if (m_fillMode == FillMode::Solid && m_fillColor == color)
+        return;
     m_fillMode = FillMode::Solid;
     m_fillColor = color;
     update();
@@ -62,12 +68,16 @@ bool Rectangle::loadFillPicture(const QString& path, PictureWrap wrap)
 
 void Rectangle::setOutline(std::optional<QColor> color)
 {
+    if (color == m_outline)
+        return;
     m_outline = color;
     update();
 }
 
 void Rectangle::setCornerRadius(float radius)
 {
+    if (radius == m_radius)
+        return;
     m_radius = radius;
     update();
 }
@@ -108,6 +118,8 @@ void TextElement::setBold(bool bold)
 
 void TextElement::setFontFamily(QString family)
 {
+    if (family == m_family)
+        return;
     m_family = std::move(family);
     textChanged();
 }
@@ -120,8 +132,20 @@ QFont TextElement::font() const
     return f;
 }
 
+qsizetype TextElement::capacity(const QFont& font, QSizeF size, bool wrap)
+{
+    const QFontMetricsF metrics(font);
+    // No glyph a field shows is narrower than an eighth of the font's size.
+    const qreal narrowest = std::max<qreal>(1, font.pixelSize() / 8.0);
+    const qreal lineHeight = std::max<qreal>(1, metrics.lineSpacing());
+    const qsizetype lines = wrap ? std::max<qsizetype>(1, qsizetype(size.height() / lineHeight)) : 1;
+    return (qsizetype(std::max<qreal>(0, size.width()) / narrowest) + 2) * lines;
+}
+
 void TextElement::setTextColor(std::optional<QColor> color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     textChanged();
 }
@@ -137,18 +161,24 @@ bool TextElement::setTextColorText(QStringView argb)
 
 void TextElement::setHorizontalAlign(TextAlign align)
 {
+    if (align == m_hAlign)
+        return;
     m_hAlign = align;
     textChanged();
 }
 
 void TextElement::setVerticalAlign(TextAlign align)
 {
+    if (align == m_vAlign)
+        return;
     m_vAlign = align;
     textChanged();
 }
 
 void TextElement::setWordWrap(bool wrap)
 {
+    if (wrap == m_wordWrap)
+        return;
     m_wordWrap = wrap;
     textChanged();
 }
@@ -200,6 +230,8 @@ bool Image::loadPictureData(QByteArrayView bytes)
 
 void Image::setFit(ImageFit fit)
 {
+    if (fit == m_fit)
+        return;
     m_fit = fit;
     update();
 }
@@ -252,6 +284,8 @@ bool PictureButton::loadGlyph(const QString& path)
 
 void PictureButton::setGlyphLayout(GlyphLayout layout, float size, float padding)
 {
+    if (layout == m_layout && size == m_glyphSize && padding == m_glyphPadding)
+        return;
     m_layout = layout;
     m_glyphSize = size;
     m_glyphPadding = padding;
@@ -348,12 +382,20 @@ ListItem& ListBox::addItem(std::unique_ptr<ListItem> item)
     return static_cast<ListItem&>(addChild(std::move(item)));
 }
 
+void ListBox::addItems(std::vector<std::unique_ptr<ListItem>> items)
+{
+    {
+        // Each addition would lay out every item again.
+        const QScopedValueRollback placing(m_placingItems, true);
+        for (auto& item : items)
+            addChild(std::move(item));
+    }
+    layoutChildren();
+}
+
 void ListBox::clear()
 {
-    update();
-    for (int i = childCount() - 1; i >= 0; --i)
-        if (child(i)->kind() == Kind::ListItem)
-            child(i)->takeFromParent().reset();
+    releaseChildrenIf([](const Element& c) { return c.kind() == Kind::ListItem; });
 }
 
 QRectF ListBox::childClipRect() const

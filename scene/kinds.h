@@ -82,6 +82,10 @@ public:
     void setVerticalAlign(TextAlign align);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool wrap);
+    // The most characters a box of this size can show in this font; a longer text is cut to it
+    // before it is laid out, whatever its length.
+    static qsizetype capacity(const QFont& font, QSizeF size, bool wrap);
+    qsizetype capacity() const { return capacity(font(), QSizeF(width(), height()), m_wordWrap); }
     // Bumped on every change of the text's look; renderers key their layout caches on it.
     std::uint64_t textRevision() const { return m_revision; }
     // Layout kept by the renderer between frames (keyed by textRevision and size).
@@ -232,6 +236,8 @@ public:
     // The item at `index`, or nullptr outside 0..count-1.
     ListItem* itemByIndex(int index) const;
     ListItem& addItem(std::unique_ptr<ListItem> item);
+    // Appends the items and lays the box out once, however many there are.
+    void addItems(std::vector<std::unique_ptr<ListItem>> items);
     // Removes and releases every item with its children.
     void clear();
     bool clipsChildren() const override { return true; }

@@ -4,7 +4,9 @@
 
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QFontMetricsF>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -21,6 +23,44 @@ struct TextCache {
     QString shown;
     QStaticText text;
 };
+
+// The text a field of this size can show: cut first to its capacity (so a text of any length
+// costs no more than a field's worth of layout), then, where it still does not fit, elided on its
+// last visible line, never drawn over the fields around it.
+QString fittedText(const QString& text, const QFont& font, QSizeF size, const QTextOption& option, bool wrap)
+{
+    const QFontMetricsF metrics(font);
+    const qsizetype lines = wrap ? std::max<qsizetype>(1, qsizetype(size.height() / std::max<qreal>(1, metrics.lineSpacing()))) : 1;
+    const qsizetype budget = TextElement::capacity(font, size, wrap);
+    QString shown = text.size() > budget ? text.left(budget) : text;
+    if (!wrap) {
+        if (metrics.horizontalAdvance(shown) > size.width() || shown.size() < text.size())
+            shown = metrics.elidedText(shown + QChar(0x2026), Qt::ElideRight, size.width());
+        return shown;
+    }
+    QTextLayout layout(shown, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lastStart = -1;
+    bool more = false;
+    for (qsizetype n = 0;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        if (n == lines) {
+            more = true;
+            break;
+        }
+        line.setLineWidth(size.width());
+        lastStart = line.textStart();
+    }
+    layout.endLayout();
+    if (!more && shown.size() == text.size())
+        return shown;
+    QString last = shown.mid(lastStart);
+    last.replace(u'\n', u' ');
+    return shown.left(lastStart) + metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, size.width());
+}
 
 } // namespace
 
@@ -135,7 +175,7 @@ void paintText(QPainter& p, const TextElement& e, const QRectF& rect, const QCol
                                                                         : Qt::AlignHCenter;
         option.setAlignment(h);
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        cache->text = QStaticText(shown);
+        cache->text = QStaticText(fittedText(shown, e.font(), rect.size(), option, wrap));
         cache->text.setTextFormat(Qt::PlainText);
         cache->text.setTextOption(option);
         cache->text.setTextWidth(wrap ? rect.width() : -1);

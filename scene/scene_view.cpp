@@ -2,6 +2,7 @@
 
 #include "kinds.h"
 #include "renderer.h"
+#include "window_shape.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -131,6 +132,58 @@ void SceneView::paintEvent(QPaintEvent* event)
     }
     if (root)
         m_renderer->render(p, *root, QRectF(event->rect()));
+    if (m_shapesWindows)
+        scheduleShapeUpdate();
+}
+
+// --- window shape ---
+
+void SceneView::setShapesWindows(bool shaped)
+{
+    if (m_shapesWindows == shaped)
+        return;
+    m_shapesWindows = shaped;
+    for (auto& [popup, window] : m_popupWindows)
+        if (window && window->isWindow())
+            window->setShapesWindows(shaped);
+    if (shaped) {
+        updateShape();
+    } else if (window()->testAttribute(Qt::WA_TranslucentBackground) && !window()->mask().isEmpty()) {
+        window()->clearMask();
+        window()->update();
+    }
+}
+
+void SceneView::scheduleShapeUpdate()
+{
+    if (m_shapePending)
+        return;
+    m_shapePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_shapePending = false;
+        updateShape();
+    });
+}
+
+void SceneView::updateShape()
+{
+    QWidget* top = window();
+    const Element* root = renderRoot();
+    if (!m_shapesWindows || !root || !top->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    // What the scene draws, at one pixel per unit: the shape is in window coordinates.
+    QImage drawn(size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        m_renderer->render(p, *root, QRectF(rect()));
+    }
+    const QRegion shape = drawnShape(drawn).translated(mapTo(top, QPoint()));
+    if (shape == top->mask())
+        return;
+    // Painting is clipped to the old shape: what the new one uncovers must be drawn.
+    top->setMask(shape);
+    top->update();
 }
 
 // --- input ---
@@ -276,6 +329,8 @@ void SceneView::showPopup(Popup& popup)
     }
     SceneView* w = slot.data();
     w->setGeometry(w->isWindow() ? place : QRect(w->parentWidget()->mapFromGlobal(place.topLeft()), place.size()));
+    if (w->isWindow())
+        w->setShapesWindows(m_shapesWindows);
     w->show();
     if (!w->isWindow()) {
         w->raise();

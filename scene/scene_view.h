@@ -33,6 +33,11 @@ public:
     QWidget* popupWindow(const Popup& popup) const;
     // Makes `window` a frameless top-level whose uncovered pixels are see-through.
     static void makeTranslucentFrameless(QWidget& window);
+    // Where no compositing manager runs, the uncovered pixels of a translucent window show black;
+    // shaped, the translucent windows of this view (its own and its popups') are cut to what the
+    // scene draws in them, following every change. Off again: whole windows.
+    void setShapesWindows(bool shaped);
+    bool shapesWindows() const { return m_shapesWindows; }
 
     void showPopup(Popup& popup) override;
     void hidePopup(Popup& popup) override;
@@ -54,6 +59,8 @@ private:
     void init();
     void onRepaint(const Element* root, const QRectF& rect);
     void scheduleEditorSync();
+    void scheduleShapeUpdate();
+    void updateShape();
     void syncEditors();
     void collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const;
     QWidget* makeEditor(EditBase& edit);
@@ -70,6 +77,8 @@ private:
     int m_listener = 0;
     int m_paintCount = 0;
     bool m_syncPending = false;
+    bool m_shapesWindows = false;
+    bool m_shapePending = false;
     bool m_moving = false;
     bool m_detached = false;
     QPoint m_moveStartGlobal;

@@ -1,14 +1,16 @@
 #include "library.h"
 
+#include "song_file.h"
 #include "text_util.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
 
 #include <taglib/attachedpictureframe.h>
-#include <taglib/fileref.h>
 #include <taglib/flacpicture.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tag.h>
@@ -79,13 +81,6 @@ std::vector<fs::path> sortedEntries(const fs::path &dir, bool wantDirs)
     return out;
 }
 
-std::vector<fs::path> playableFiles(const fs::path &dir)
-{
-    auto files = sortedEntries(dir, false);
-    std::erase_if(files, [](const fs::path &p) { return playableMimeType(p).empty(); });
-    return files;
-}
-
 // Keeps the text printable and free of anything that the page's markup would change.
 std::string plainName(std::string_view s, bool keepMarkup = false)
 {
@@ -117,7 +112,12 @@ std::string validUtf8(std::string_view s)
 }
 
 std::string cleanText(std::string_view s) { return validUtf8(plainName(s, true)); }
-std::string tagText(const TagLib::String &s) { return cleanText(s.to8Bit(true)); }
+
+bool mp4IsAppleLossless(const fs::path &p)
+{
+    TagLib::MP4::File f(p.c_str(), true, TagLib::AudioProperties::Fast);
+    return f.isValid() && f.audioProperties() && f.audioProperties()->codec() == TagLib::MP4::Properties::ALAC;
+}
 
 std::optional<Picture> id3Picture(TagLib::ID3v2::Tag *tag)
 {
@@ -146,6 +146,15 @@ std::optional<Picture> embeddedPicture(const Song &song)
         TagLib::RIFF::WAV::File f(song.file.c_str(), false);
         return f.isValid() && f.hasID3v2Tag() ? id3Picture(f.ID3v2Tag()) : std::nullopt;
     }
+    if (ext == ".flac") {
+        TagLib::FLAC::File f(song.file.c_str(), false);
+        if (!f.isValid())
+            return std::nullopt;
+        for (auto *pic : f.pictureList())
+            if (pic && !pic->data().isEmpty())
+                return Picture{pic->mimeType().to8Bit(), std::string(pic->data().data(), pic->data().size())};
+        return std::nullopt;
+    }
     if (ext == ".opus" || ext == ".ogg") {
         TagLib::Ogg::Opus::File f(song.file.c_str(), false);
         if (!f.isValid() || !f.tag())
@@ -171,26 +180,67 @@ std::optional<Picture> pictureFile(const fs::path &p)
 
 }  // namespace
 
-std::string playableMimeType(const fs::path &file)
+AudioFormat audioFormat(const fs::path &file)
 {
     const std::string ext = lowerExtension(file);
     if (ext == ".mp3")
-        return "audio/mpeg";
+        return {"audio/mpeg", {}};
     if (ext == ".wav")
-        return "audio/wav";
+        return {"audio/wav", {}};
+    if (ext == ".flac")
+        return {"audio/flac", {}};
+    if (ext == ".aac")
+        return {"audio/aac", {}};
+    if (ext == ".m4a") {
+        if (mp4IsAppleLossless(file))
+            return {{}, "Apple Lossless (ALAC)"};
+        return {"audio/mp4", {}};
+    }
     if (ext == ".opus")
-        return "audio/ogg";
-    // Ogg Vorbis does not play in the page's engine; Ogg Opus under ".ogg" does.
-    if (ext == ".ogg" && oggHoldsOpus(file))
-        return "audio/ogg";
+        return {"audio/ogg", {}};
+    if (ext == ".ogg" || ext == ".oga") {
+        if (oggHoldsOpus(file))
+            return {"audio/ogg", {}};
+        return {{}, "Ogg Vorbis"};
+    }
+    if (ext == ".wma" || ext == ".ape" || ext == ".aif" || ext == ".aiff")
+        return {{}, ext.substr(1) + " files"};
     return {};
 }
+
+std::string playableMimeType(const fs::path &file) { return audioFormat(file).mimeType; }
 
 std::string channelLinkText(std::string_view folderName)
 {
     const std::string name = validUtf8(plainName(folderName));
     const std::string upper = asciiUpper(name);
     return upper == "BILLBOARD" ? std::string("Billboard") : upper;
+}
+
+std::vector<fs::path> Library::playableFiles(const fs::path &dir)
+{
+    auto files = sortedEntries(dir, false);
+    std::erase_if(files, [this](const fs::path &p) {
+        const AudioFormat format = audioFormat(p);
+        if (format.mimeType.empty() && !format.refusal.empty())
+            ++m_leftOut[format.refusal];
+        return format.mimeType.empty();
+    });
+    return files;
+}
+
+std::string Library::leftOutSummary() const
+{
+    int total = 0;
+    std::string kinds;
+    for (const auto &[why, count] : m_leftOut) {
+        total += count;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + why;
+    }
+    if (total == 0)
+        return {};
+    return "left out " + std::to_string(total) + (total == 1 ? " song" : " songs") +
+           " that the player cannot play: " + kinds;
 }
 
 Library Library::scan(const fs::path &root)
@@ -200,13 +250,13 @@ Library Library::scan(const fs::path &root)
     if (root.empty() || !fs::is_directory(root, ec))
         return lib;
     const std::string defaultGroup = "我的音乐";
-    const auto rootFiles = playableFiles(root);
+    const auto rootFiles = lib.playableFiles(root);
     if (!rootFiles.empty())
         lib.addChannel("全部歌曲", defaultGroup, rootFiles);
     // Plain channels first, then the group folders, so every group is one column.
     std::vector<fs::path> groups;
     for (const auto &dir : sortedEntries(root, true)) {
-        const auto files = playableFiles(dir);
+        const auto files = lib.playableFiles(dir);
         if (files.empty())
             groups.push_back(dir);
         else
@@ -214,7 +264,7 @@ Library Library::scan(const fs::path &root)
     }
     for (const auto &dir : groups) {
         for (const auto &sub : sortedEntries(dir, true)) {
-            const auto subFiles = playableFiles(sub);
+            const auto subFiles = lib.playableFiles(sub);
             if (!subFiles.empty())
                 lib.addChannel(sub.filename().string(), validUtf8(plainName(dir.filename().string())), subFiles);
         }
@@ -242,14 +292,11 @@ void Library::addChannel(std::string name, std::string group, const std::vector<
         song.channel = channelIndex;
         song.file = file;
         song.mimeType = playableMimeType(file);
-        TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
-        if (!ref.isNull() && ref.tag()) {
-            song.title = tagText(ref.tag()->title());
-            song.artist = tagText(ref.tag()->artist());
-            song.album = tagText(ref.tag()->album());
-        }
-        if (!ref.isNull() && ref.audioProperties())
-            song.durationMs = ref.audioProperties()->lengthInMilliseconds();
+        const SongTags tags = readSongTags(file);
+        song.title = cleanText(tags.title);
+        song.artist = cleanText(tags.artist);
+        song.album = cleanText(tags.album);
+        song.durationMs = tags.durationMs;
         if (song.title.empty() || song.artist.empty() || song.album.empty() || song.durationMs <= 0) {
             // Untagged files (WAV mostly) borrow the names their lyric file gives.
             const Lrc lrc = lyricsFor(song);
@@ -325,20 +372,14 @@ Lrc lyricsFor(const Song &song)
 {
     fs::path lrcPath = song.file;
     lrcPath.replace_extension(".lrc");
-    const auto data = readSmallFile(lrcPath, kMaxLyricsBytes);
-    if (!data)
-        return {};
-    Lrc lrc = parseLrc(*data);
-    if (!lrc.lines.empty())
-        return lrc;
-    // Many lyric files of Chinese songs are written in GB18030 rather than UTF-8.
-    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
-    if (!gb.isValid())
-        return lrc;
-    const QString text = gb(QByteArrayView(data->data(), static_cast<qsizetype>(data->size())));
-    if (gb.hasError())
-        return lrc;
-    return parseLrc(text.toStdString());
+    Lrc beside;
+    if (const auto data = readSmallFile(lrcPath, kMaxLyricsBytes)) {
+        beside = parseLrcFile(*data);
+        if (!beside.lines.empty())
+            return beside;
+    }
+    Lrc inside = embeddedLyrics(song.file);
+    return inside.lines.empty() ? beside : inside;
 }
 
 std::optional<Picture> coverFor(const Song &song)

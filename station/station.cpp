@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -91,6 +92,8 @@ struct Station::Impl {
 void Station::Impl::scan(const StationOptions &options)
 {
     Library lib = Library::scan(options.musicDir.empty() ? defaultMusicDir() : options.musicDir);
+    if (const std::string summary = lib.leftOutSummary(); !summary.empty())
+        std::cerr << "station: " << summary << '\n';
     if (lib.empty())
         lib = Library::scan(options.demoDir.empty() ? defaultDemoDir() : options.demoDir);
     std::string cover = defaultCoverPng();
@@ -151,9 +154,10 @@ void Station::Impl::routes()
             return;
         }
         nlohmann::json lines = nlohmann::json::array();
-        for (const auto &line : lyricsFor(*song).lines)
+        const Lrc lrc = lyricsFor(*song);
+        for (const auto &line : lrc.lines)
             lines.push_back({line.timeMs, line.text});
-        res.set_content(nlohmann::json{{"lines", lines}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+        res.set_content(nlohmann::json{{"lines", lines}, {"timed", lrc.timed}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                         "application/json; charset=utf-8");
     });
     server.Get(R"(/media/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {

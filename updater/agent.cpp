@@ -102,9 +102,12 @@ void Agent::DownloadAndRun()
     UniqueFd fd(::open(m_installerPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return;
-    // A failed transfer leaves the file and keeps `m_downloadStarted`: no further download this run.
-    if (!HttpGet(m_downloadUrl, m_config.installer, std::filesystem::path(m_installerPath)).ok)
+    // A failed transfer keeps `m_downloadStarted`: no further download this run. What it wrote is
+    // of no use to anyone, so it does not stay behind in the temporary folder.
+    if (!HttpGet(m_downloadUrl, m_config.installer, std::filesystem::path(m_installerPath)).ok) {
+        removeIfOurs(m_installerPath, fd.get());
         return;
+    }
     const std::optional<struct stat> verified = verify(fd.get());
     if (!verified) {
         removeIfOurs(m_installerPath, fd.get());

@@ -1,6 +1,7 @@
 // Cost of one lyric tick on the UI thread: a page of 200 lines whose "current" mark moves one line
 // per tick, the main window's scene on a manual clock, animations stepped between ticks as the
-// 500 ms timer would leave them. Run offscreen; as root Chromium also needs --no-sandbox.
+// 500 ms timer would leave them; and a song change on a hostile page of 100,000 lines. Run
+// offscreen; as root Chromium also needs --no-sandbox.
 #include "lyrics/lyric_sync.h"
 #include "page/handler_gate.h"
 #include "page/page_host.h"
@@ -30,6 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kLines = 200;
+// A hostile page: far more lines than any song (the window takes the first 20,000).
+constexpr int kHugeLines = 100000;
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000)
 {
@@ -43,10 +46,10 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000)
     return true;
 }
 
-QString fixturePage()
+QString fixturePage(int lines)
 {
     QString items;
-    for (int i = 0; i < kLines; ++i)
+    for (int i = 0; i < lines; ++i)
         items += u"<li>line %1 of the song, words to sing along</li>"_s.arg(i);
     return uR"(<!doctype html><html><head><meta charset="utf-8"><title>Song</title></head><body>
 <div id="playerpanel-timeinfo">-03:20</div><ul id="playerpanel-lyrics">%1</ul>
@@ -58,9 +61,9 @@ function setCurrent(i) {
 </script></body></html>)"_s.arg(items);
 }
 
-// The main window's parts the tick touches, on a page of 200 lines.
+// The main window's parts the tick touches, on a page of `lines` lines.
 struct Harness {
-    Harness()
+    explicit Harness(int lines)
     {
         window.resize(734, 500);
         auto time = std::make_unique<scene::ManualTimeSource>();
@@ -77,7 +80,7 @@ struct Harness {
 
         const QString path = dir.filePath(u"lyrics.html"_s);
         QFile file(path);
-        ok = file.open(QIODevice::WriteOnly) && file.write(fixturePage().toUtf8()) > 0;
+        ok = file.open(QIODevice::WriteOnly) && file.write(fixturePage(lines).toUtf8()) > 0;
         file.close();
         bool loaded = false;
         QObject::connect(host->webPage(), &QWebEnginePage::loadFinished, host->webPage(),
@@ -118,8 +121,9 @@ struct Harness {
     bool ok = false;
 };
 
-// Made in main, so that it goes before the application does.
+// Made in main, so that they go before the application does.
 Harness* g_harness = nullptr;
+Harness* g_hugeHarness = nullptr;
 
 Harness& harness()
 {
@@ -185,6 +189,37 @@ void BM_LyricPageRead(benchmark::State& state)
     state.counters["median_ms"] = median(ms);
 }
 
+// A song change on a page of 100,000 lines: the read of the capped lines, and the whole tick with
+// the box rebuilt; the window's own share is the difference of the two medians.
+void BM_HugePage(benchmark::State& state, bool rebuild)
+{
+    Harness& h = *g_hugeHarness;
+    if (!h.ok) {
+        state.SkipWithError("the fixture page did not load");
+        return;
+    }
+    const page::Read timeRead(u"playerpanel-timeinfo"_s);
+    std::vector<double> ms;
+    int song = 0;
+    for (auto _ : state) {
+        h.main->form.txtSongTitle->setText(u"Song %1"_s.arg(++song));
+        QElapsedTimer timer;
+        timer.start();
+        if (rebuild)
+            h.sync->tmrLrcStartTimer();
+        else
+            benchmark::DoNotOptimize(h.host->lyricSnapshot(u"playerpanel-lyrics"_s, {&timeRead, 1}).lines);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ms.push_back(seconds * 1000);
+        h.between();
+    }
+    state.counters["median_ms"] = median(ms);
+    state.counters["lines"] = double(h.main->form.lyricsbox->count());
+}
+
+BENCHMARK_CAPTURE(BM_HugePage, read, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_HugePage, rebuild, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LyricPageRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK_CAPTURE(BM_LyricTick, follow, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK_CAPTURE(BM_LyricTick, rebuild, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -200,10 +235,14 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    auto h = std::make_unique<Harness>();
+    auto h = std::make_unique<Harness>(kLines);
+    auto huge = std::make_unique<Harness>(kHugeLines);
     g_harness = h.get();
+    g_hugeHarness = huge.get();
     benchmark::RunSpecifiedBenchmarks();
     g_harness = nullptr;
+    g_hugeHarness = nullptr;
+    huge.reset();
     h.reset();
     benchmark::Shutdown();
     return 0;

@@ -24,7 +24,7 @@ bool blank(char c)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const station::Lrc lrc = station::parseLrc(text);
+    const station::Lrc lrc = station::parseLrcFile(text);
     for (std::size_t i = 0; i < lrc.lines.size(); ++i) {
         const auto& line = lrc.lines[i];
         if (line.timeMs < 0)

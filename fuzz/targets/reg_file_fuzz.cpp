@@ -1,5 +1,5 @@
 // Hive files come from disk, where any program or a broken write can leave any bytes. A hive that
-// reads must also survive being written out and read back unchanged.
+// reads must also survive being written out and read back unchanged, the lines it kept included.
 #include "platform/reg_format.h"
 #include "platform/text_codec.h"
 
@@ -17,8 +17,25 @@ void fail(const char* what, const std::string& detail)
 }
 
 // The same keys with the same values, names compared as the registry compares them.
+// Every kept line in file order; a rewrite may join kept entries, never change their lines.
+std::string keptText(const platform::reg::Hive& hive)
+{
+    std::string out;
+    const auto add = [&](const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            out += line + '\n';
+    };
+    add(hive.leadingLines());
+    for (const auto& [order, key] : hive.keys())
+        add(key.keptLines);
+    add(hive.trailingLines());
+    return out;
+}
+
 void expectSame(const platform::reg::Hive& a, const platform::reg::Hive& b)
 {
+    if (keptText(a) != keptText(b))
+        fail("kept lines changed after a round trip", keptText(a).substr(0, 200));
     using platform::text::foldCase;
     if (a.keys().size() != b.keys().size())
         fail("key count changed after a round trip", std::to_string(a.keys().size()) + " -> " +
@@ -51,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = platform::reg::parseRegFile(written, "HKEY_CURRENT_USER");
     if (!again.hive)
         fail("own output is no hive file", written.substr(0, 200));
-    if (!again.problems.empty())
-        fail("own output has problems", again.problems.front());
+    if (again.problems.size() > parsed.problems.size())
+        fail("own output adds problems", again.problems.front());
     expectSame(*parsed.hive, *again.hive);
     return 0;
 }

@@ -18,6 +18,10 @@ public:
     virtual bool canGoPrevious() const = 0;
     // The listen-again thumbnail's replay; does nothing while it is not armed.
     virtual void previous() = 0;
+    // The system volume the window's volume bar sets, 0.0 (silent) to 1.0 (normal).
+    virtual double volume() const = 0;
+    // Sets the system volume as the volume bar would; `volume` is already limited to 0.0-1.0.
+    virtual void setVolume(double volume) = 0;
     // Shows the window and brings it to the front.
     virtual void raise() = 0;
     // Ends the program the way the tray menu's exit does.

@@ -36,6 +36,8 @@ QVariant MprisPlayerAdaptor::value(const char* name) const
 
 QString MprisPlayerAdaptor::playbackStatus() const { return value("PlaybackStatus").toString(); }
 QVariantMap MprisPlayerAdaptor::metadata() const { return value("Metadata").toMap(); }
+double MprisPlayerAdaptor::volume() const { return value("Volume").toDouble(); }
+void MprisPlayerAdaptor::setVolume(double volume) { m_service.requestVolume(volume); }
 qlonglong MprisPlayerAdaptor::position() const { return m_service.positionMicroseconds(); }
 bool MprisPlayerAdaptor::canGoNext() const { return value("CanGoNext").toBool(); }
 bool MprisPlayerAdaptor::canGoPrevious() const { return value("CanGoPrevious").toBool(); }

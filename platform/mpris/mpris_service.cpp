@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -109,7 +112,7 @@ QVariantMap MprisService::playerProperties() const
         {QStringLiteral("Rate"), 1.0},
         {QStringLiteral("MinimumRate"), 1.0},
         {QStringLiteral("MaximumRate"), 1.0},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), m_control.volume()},
         {QStringLiteral("Metadata"), metadata()},
         {QStringLiteral("CanGoNext"), m_hasSong},
         {QStringLiteral("CanGoPrevious"), m_control.canGoPrevious()},
@@ -250,6 +253,15 @@ void MprisService::requestNext() { act(&MprisService::doNext); }
 void MprisService::requestPrevious() { act(&MprisService::doPrevious); }
 void MprisService::requestRaise() { act(&MprisService::doRaise); }
 void MprisService::requestQuit() { act(&MprisService::doQuit); }
+
+void MprisService::requestVolume(double volume)
+{
+    const double limited = std::isnan(volume) ? 1.0 : std::clamp(volume, 0.0, 1.0);
+    QTimer::singleShot(0, this, [this, limited] {
+        m_control.setVolume(limited);
+        refresh();
+    });
+}
 
 void MprisService::doPlay()
 {

@@ -55,6 +55,8 @@ public:
     void requestNext();
     void requestPrevious();
     void requestRaise();
+    // MPRIS volume: below 0 is silent, above 1 is the normal volume (the mixer goes no higher).
+    void requestVolume(double volume);
     void requestQuit();
 
 private:

@@ -15,6 +15,7 @@
   let channelIndex = -1;
   let current = null;
   let lyricLines = [];
+  let lyricsStill = false;  // plain lyrics without times: shown, never followed
   let lyricIndex = -2;
   const history = [];
   let playing = false;
@@ -144,9 +145,14 @@
   async function loadSong(song, remember) {
     const serial = ++loadSerial;
     let lines = [];
+    let timed = true;
     try {
       const answer = await fetch('/api/lyrics/' + song.id);
-      if (answer.ok) lines = (await answer.json()).lines || [];
+      if (answer.ok) {
+        const body = await answer.json();
+        lines = body.lines || [];
+        timed = body.timed !== false;
+      }
     } catch (e) { lines = []; }
     if (serial !== loadSerial) return;
     if (current && remember && current.id !== song.id) {
@@ -154,7 +160,8 @@
       if (history.length > 50) history.shift();
     }
     current = song;
-    lyricLines = lines;
+    lyricLines = timed ? lines : [];
+    lyricsStill = !timed && lines.length > 0;
 
     // Everything the title announces is in place before the title changes.
     const link = $('playerpanel-songname');
@@ -244,7 +251,7 @@
     let index = -1;
     const ms = pos * 1000;
     for (let i = 0; i < lyricLines.length && lyricLines[i][0] <= ms; ++i) index = i;
-    if (!lyricLines.length) index = 0;
+    if (!lyricLines.length) index = lyricsStill ? -1 : 0;
     showLyric(index);
     if (playing && clock.mode === 'wall' && pos >= total) next();
   }

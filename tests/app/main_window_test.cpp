@@ -3,23 +3,31 @@
 // buttons, the notification-area menu, quitting, and a start by the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QLabel>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "app/frm_main.h"
+#include "download/download_window.h"
+#include "download/song_file.h"
+#include "net/http_client.h"
 #include "page/page_host.h"
 #include "platform/registry.h"
 #include "scene/main/main_form.h"
+#include "scene/scene_view.h"
+#include "settings/save_path.h"
 
 namespace {
 
@@ -94,6 +102,60 @@ TEST_F(MainWindow, FirstSongReplacesTheLoadingPanelAndFillsThePlayer)
     ASSERT_TRUE(waitFor([&] { return f.imgAlbum->picture().size() != QSize(240, 240); }, 20000))
         << "the station's covers are larger than the skin's placeholder";
     EXPECT_TRUE(waitFor([&] { return f.lyricsbox->childCount() > 0; }, 10000)) << "the lyrics arrive too";
+}
+
+// The download button as a user works it: a click on the window while the timers run and the
+// lyric tick reads the page. The station's download page sends the browser on by script to a link
+// that answers with a redirect to the file, sent as an attachment; the song must be in the folder
+// at once, fetched from the link the page went to.
+TEST_F(MainWindow, DownloadButtonSavesTheSongWithinSecondsWhileTheTimersRun)
+{
+    const mainwindow::MainForm& f = s_window->form();
+    ASSERT_TRUE(waitFor([&] { return f.txtSongTitle->text() != QStringLiteral("Say Hello"); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return f.lyricsbox->childCount() > 0 && s_window->tmrLrcStart.isActive(); }, 20000))
+        << "the lyric tick is live";
+    QTemporaryDir folder;
+    settings::savePath = folder.path();
+
+    auto* view = s_window->findChild<scene::SceneView*>();
+    ASSERT_NE(view, nullptr);
+    scene::Element* root = f.btnDownload;
+    while (root->parent())
+        root = root->parent();
+    const QPoint button = view->mapFrom(s_window, f.btnDownload->mapTo(root, QPointF(18, 22)).toPoint());
+    QTest::mouseMove(view, button);
+    QTest::qWait(300);
+    const QString title = f.txtSongTitle->text();
+    const QString expected = download::safeSongName(title) + QStringLiteral(".mp3");
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, button);
+
+    download::Tdownload* window = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<download::Tdownload*>(widget); w && w->isVisible())
+                window = w;
+        return window != nullptr;
+    }, 3000)) << "the click opens the download window";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder.filePath(expected)); }, 10000))
+        << QDir(folder.path()).entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_LT(sinceClick.elapsed(), 3000) << "the song is saved within 3 s of the click";
+    EXPECT_TRUE(s_window->tmrLrcStart.isActive());
+
+    EXPECT_TRUE(window->downloadURL().contains(QStringLiteral("/get/")))
+        << "the link the page went to, not its redirect: " << window->downloadURL().toStdString();
+    net::HttpRequest get;
+    get.url = window->downloadURL().toStdString();
+    get.followRedirects = true;
+    const net::HttpResult served = net::perform(get);
+    ASSERT_TRUE(served.ok) << served.error;
+    QFile saved(folder.filePath(expected));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), served.body);
+    EXPECT_TRUE(waitFor([&] { return window->lblState->text() == QStringLiteral("下载完成：") + expected; }, 3000))
+        << window->lblState->text().toStdString();
+    window->close();
 }
 
 namespace {

@@ -110,7 +110,9 @@ TEST_F(ProgramEntry, UnwritableMachineHiveStopsTheStartWithTheErrorText)
 
     const ProcessRun run = runToEnd(environment());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Failed to set data for 'Lumbra5'"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Application Error: Failed to set data for 'Lumbra5': ")
+                                    + m_home.filePath(QStringLiteral("machine"))))
+        << "the box names the file that could not be written: " << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(userHive())) << "no window, no settings: the start stopped before";
 }
 

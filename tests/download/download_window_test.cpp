@@ -22,6 +22,8 @@
 #include <QWebEngineView>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -143,6 +145,7 @@ TEST_F(DownloadTest, StationSongArrivesUnderItsSafeTitleAndEachClickOpensANewerW
         // The very file the station serves for the address the browser went to last.
         net::HttpRequest get;
         get.url = window->downloadURL().toStdString();
+        get.followRedirects = true;
         const net::HttpResult served = net::perform(get);
         ASSERT_TRUE(served.ok) << served.error;
         EXPECT_GT(served.body.size(), 0u);
@@ -177,16 +180,28 @@ protected:
         });
         r.Get(R"(/song/(\d+)/download)", [](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1];
-            const std::string target = id == "8" ? "/direct/8" : "/get/" + id;
+            // 8: a plain link to the file; 11: an <a download> link; 12: one to a data: address;
+            // the others: the download link redirects to the file.
+            const std::string target = id == "8"    ? "/direct/8"
+                                       : id == "11" ? "/direct/11"
+                                       : id == "12" ? "data:audio/mpeg;base64,SUQzBAA="
+                                                    : "/get/" + id;
+            const bool attribute = id == "11" || id == "12";
             res.set_header("Set-Cookie", "sid=s" + id + "; Path=/");
-            res.set_content("<!DOCTYPE html><html><body><a id='go' href='" + target
-                                + "'>download</a><script>setTimeout(function () {"
-                                  " location.href = document.getElementById('go').href; }, 200);</script>"
-                                  "</body></html>",
+            res.set_content("<!DOCTYPE html><html><body><a id='go' href='" + target + "'"
+                                + (attribute ? " download='song.mp3'" : "")
+                                + ">download</a><script>setTimeout(function () {"
+                                + (attribute ? " document.getElementById('go').click();"
+                                             : " location.href = document.getElementById('go').href;")
+                                + " }, 200);</script></body></html>",
                             "text/html");
         });
-        r.Get(R"(/get/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_redirect("/files/" + std::string(req.matches[1]) + "/song.mp3", 302);
+        // Each visit hands out a link to the file that works once, as services with expiring
+        // download links do.
+        r.Get(R"(/get/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++m_getHits;
+            res.set_redirect("/files/" + std::string(req.matches[1]) + "/song.mp3?t=" + std::to_string(++m_tokens),
+                             302);
         });
         r.Get(R"(/direct/(\d+))", [this](const httplib::Request&, httplib::Response& res) {
             ++m_directHits;
@@ -195,13 +210,20 @@ protected:
         r.Get(R"(/files/(\d+)/song.mp3)", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1];
             const int hit = ++m_fileHits;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (!m_usedTokens.insert(req.get_param_value("t")).second) {
+                    res.status = 403;
+                    return;
+                }
+            }
             if (id == "7") {
                 if (req.get_header_value("Cookie").find("sid=s7") == std::string::npos) {
                     res.status = 403;
                     return;
                 }
                 attachment(res, m_song);
-            } else if (id == "11") {
+            } else if (id == "14") {
                 attachment(res, m_otherSong);
             } else if (id == "9") {
                 if (hit == 1)
@@ -216,6 +238,10 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     return sink.write(m_song.data(), 1000);
                 });
+            } else if (id == "13") {
+                // An expired link's answer: a web page, sent as an attachment.
+                res.set_header("Content-Disposition", "attachment; filename=\"song.mp3\"");
+                res.set_content("<!DOCTYPE html><html><body>This link has expired.</body></html>", "text/html");
             }
         });
         m_server.start();
@@ -248,21 +274,31 @@ protected:
 
     const std::string m_song = std::string(300000, 'm');
     const std::string m_otherSong = std::string(200000, 'n');
+    std::atomic<int> m_getHits = 0;
+    std::atomic<int> m_tokens = 0;
+    std::mutex m_mutex;
+    std::set<std::string> m_usedTokens;
     std::atomic<int> m_directHits = 0;
     std::atomic<int> m_fileHits = 0;
     std::atomic<bool> m_stopping = false;
     FixtureServer m_server;
 };
 
-TEST_F(FixtureDownloadTest, RedirectedDownloadIsFetchedWithThePagesCookies)
+// The address the download page navigated to, not the one it was redirected to: that link worked
+// once, for the browser, and the transfer follows the redirect itself to a fresh one.
+TEST_F(FixtureDownloadTest, RedirectedDownloadIsFetchedFromThePreRedirectAddressWithThePagesCookies)
 {
     Tdownload* window = clickFor(7, u"小雨"_s);
     const QString songFile = m_savePath + u"/小雨.mp3"_s;
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(songFile); })) << "403 without the page's cookie";
     ASSERT_TRUE(transfersEnded());
     EXPECT_EQ(contentOf(songFile).toStdString(), m_song);
-    EXPECT_EQ(window->downloadURL(), m_server.url("/files/7/song.mp3"));
+    EXPECT_EQ(window->downloadURL(), m_server.url("/get/7"));
+    EXPECT_EQ(m_getHits.load(), 2) << "the browser, then the transfer";
+    EXPECT_EQ(m_fileHits.load(), 2);
     EXPECT_EQ(filesIn(m_savePath), QStringList{u"小雨.mp3"_s});
+    EXPECT_TRUE(waitUntil([&] { return window->lblState->text() == u"下载完成：小雨.mp3"_s; }))
+        << window->lblState->text().toStdString();
 }
 
 // Both windows' browsers share one profile, so each hears of the other's downloads too.
@@ -271,30 +307,56 @@ TEST_F(FixtureDownloadTest, TwoWindowsEachKeepTheirOwnDownload)
     Tdownload* first = clickFor(7, u"甲"_s);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/甲.mp3"_s); }));
     ASSERT_TRUE(transfersEnded());
-    Tdownload* second = clickFor(11, u"乙"_s);
+    Tdownload* second = clickFor(14, u"乙"_s);
     ASSERT_NE(first, second);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/乙.mp3"_s); }));
     ASSERT_TRUE(transfersEnded());
 
     EXPECT_EQ(first->lblName->text(), u"甲"_s) << "the first window took the second one's download";
     EXPECT_EQ(second->lblName->text(), u"乙"_s);
-    EXPECT_EQ(first->downloadURL(), m_server.url("/files/7/song.mp3"));
-    EXPECT_EQ(second->downloadURL(), m_server.url("/files/11/song.mp3"));
+    EXPECT_EQ(first->downloadURL(), m_server.url("/get/7"));
+    EXPECT_EQ(second->downloadURL(), m_server.url("/get/14"));
     EXPECT_EQ(contentOf(m_savePath + u"/甲.mp3"_s).toStdString(), m_song);
     EXPECT_EQ(contentOf(m_savePath + u"/乙.mp3"_s).toStdString(), m_otherSong);
     EXPECT_EQ(filesIn(m_savePath), (QStringList{u"乙.mp3"_s, u"甲.mp3"_s}));
 }
 
-TEST_F(FixtureDownloadTest, DownloadWithoutRedirectIsDropped)
+// Downloads that no redirect started: a plain link to the file, an <a download> link, a data:
+// address. Each address differs from the page loaded last, and none of them is a redirect.
+TEST_F(FixtureDownloadTest, DownloadsWithoutRedirectAreDropped)
 {
-    Tdownload* window = clickFor(8, u"小雨"_s);
-    ASSERT_TRUE(waitUntil([&] { return m_directHits > 0; }));
-    waitUntil([] { return false; }, 1500);
+    const struct {
+        int id;
+        int directHits;
+    } cases[] = {{8, 1}, {11, 1}, {12, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_directHits = 0;
+        Tdownload* window = clickFor(c.id, u"小雨"_s);
+        QStringList navigations;
+        QObject::connect(window->EmbeddedWB1, &page::PageHost::navigationStarting, window,
+                         [&navigations](const QUrl& url, bool) { navigations.append(url.toString()); });
+        ASSERT_TRUE(waitUntil([&] { return c.directHits == 0 || m_directHits > 0; }));
+        waitUntil([] { return false; }, 1500);
+        EXPECT_TRUE(filesIn(m_savePath).isEmpty());
+        EXPECT_EQ(window->pnlRoot->y(), 370) << "the panel stays down";
+        EXPECT_EQ(window->lblName->text(), u"lblName"_s);
+        EXPECT_EQ(m_controller->windows().runningTransfers(), 0);
+        EXPECT_EQ(m_directHits.load(), c.directHits) << "nobody fetched it again";
+        QObject::disconnect(window->EmbeddedWB1, nullptr, window, nullptr);
+    }
+}
+
+TEST_F(FixtureDownloadTest, WebPageAnswerIsNoSongAndTheWindowSaysSo)
+{
+    Tdownload* window = clickFor(13, u"小雨"_s);
+    ASSERT_TRUE(waitUntil([&] { return m_fileHits >= 2; }));
+    ASSERT_TRUE(transfersEnded());
+    EXPECT_EQ(m_fileHits.load(), 2) << "the browser's request and one attempt: repeating cannot help";
     EXPECT_TRUE(filesIn(m_savePath).isEmpty());
-    EXPECT_EQ(window->pnlRoot->y(), 370) << "the panel stays down";
-    EXPECT_EQ(window->lblName->text(), u"lblName"_s);
-    EXPECT_EQ(m_controller->windows().runningTransfers(), 0);
-    EXPECT_EQ(m_directHits.load(), 1) << "nobody fetched it again";
+    EXPECT_TRUE(waitUntil([&] { return window->lblState->text() == u"下载失败：服务器给的是网页，不是歌曲"_s; }))
+        << window->lblState->text().toStdString();
+    EXPECT_EQ(window->pb1->value(), 0);
 }
 
 TEST_F(FixtureDownloadTest, FailingTransferStopsAfterItsAttemptsAndLeavesNoSong)
@@ -306,6 +368,7 @@ TEST_F(FixtureDownloadTest, FailingTransferStopsAfterItsAttemptsAndLeavesNoSong)
     EXPECT_EQ(m_fileHits.load(), 1 + 3) << "the browser's request, then three attempts";
     EXPECT_TRUE(filesIn(m_savePath).isEmpty());
     EXPECT_EQ(window->pb1->value(), 0);
+    EXPECT_EQ(window->lblState->text(), u"下载失败：服务器拒绝了下载"_s);
 }
 
 TEST_F(FixtureDownloadTest, ProgramEndDuringATransferStopsItCleanly)

@@ -44,6 +44,11 @@ TEST(SongFileName, SeparatorsControlsAndDotsOnlyNamesAreMadeSafe)
         {QString(), QStringLiteral("_")},
         {QStringLiteral(".hidden"), QStringLiteral(".hidden")},
         {QStringLiteral(" spaced  "), QStringLiteral(" spaced  ")},
+        // "Song\u202Egpj.mp3" would show as "Song3pm.jpg": the direction controls are left out.
+        {QStringLiteral("Song\u202Egpj"), QStringLiteral("Songgpj")},
+        {QStringLiteral("\u2067a\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2066\u2068b"), QStringLiteral("ab")},
+        {QStringLiteral("\u202E"), QStringLiteral("_")},
+        {QStringLiteral("\u05E9\u05D9\u05E8"), QStringLiteral("\u05E9\u05D9\u05E8")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -55,19 +60,20 @@ TEST(SongFileName, LongTitlesAreCutAtACharacterSoTheNameFitsWithItsSuffixes)
 {
     const struct {
         QString unit;
-        qsizetype expectedBytes;  // the largest whole number of units within 246 bytes
+        qsizetype expectedBytes;  // the largest whole number of units within 240 bytes
     } cases[] = {
-        {QStringLiteral("a"), 246},
-        {QStringLiteral("雨"), 246},                          // 3 bytes each: 82 of them
-        {QStringLiteral("é"), 246},                           // 2 bytes each: 123 of them
-        {QString::fromUcs4(U"\U0001F3B5", 1), 244},           // 4 bytes each: 61 of them
+        {QStringLiteral("a"), 240},
+        {QStringLiteral("雨"), 240},                          // 3 bytes each: 80 of them
+        {QStringLiteral("é"), 240},                           // 2 bytes each: 120 of them
+        {QString::fromUcs4(U"\U0001F3B5", 1), 240},           // 4 bytes each: 60 of them
+        {QStringLiteral("ab雨"), 240},                        // 5 bytes each: 48 of them
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit.toStdString());
         const QString name = safeSongName(c.unit.repeated(300));
         EXPECT_EQ(name.toUtf8().size(), c.expectedBytes);
         EXPECT_TRUE(c.unit.repeated(300).startsWith(name));
-        EXPECT_LE((name + QStringLiteral(".mp3.part")).toUtf8().size(), 255);
+        EXPECT_LE((name + QStringLiteral(" (999).mp3.part")).toUtf8().size(), 255);
     }
 }
 
@@ -82,4 +88,23 @@ TEST(SongFileName, PathStaysInTheFolderAsStored)
     }
     EXPECT_EQ(songFileFor(QStringLiteral("/music/in/"), QStringLiteral("x")).finalPath,
               QStringLiteral("/music/in//x.mp3"));
+}
+
+TEST(SongFileName, TakenNamesAreNumberedAsBrowsersDo)
+{
+    const struct {
+        const char* path;
+        int n;
+        const char* expected;
+    } cases[] = {
+        {"/m/小雨.mp3", 1, "/m/小雨.mp3"},
+        {"/m/小雨.mp3", 2, "/m/小雨 (2).mp3"},
+        {"/m/a.b.mp3", 12, "/m/a.b (12).mp3"},
+        {"/m/.hidden.mp3", 3, "/m/.hidden (3).mp3"},
+        {"/m.d/x", 2, "/m.d/x (2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(numberedPath(QString::fromUtf8(c.path), c.n), QString::fromUtf8(c.expected));
+    }
 }

@@ -6,6 +6,7 @@
 #include "page/page_error.h"
 #include "scene/kinds.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QTimer>
 
@@ -357,6 +358,37 @@ TEST_F(LyricSyncTest, ALineWiderThanTheBoxIsCutWithAnEllipsisInEveryLook)
     EXPECT_GT(first.text().size(), currentLength);  // the smaller look shows more of the line
     EXPECT_EQ(label(1).text(), u"short"_s);
     EXPECT_EQ(m_sync->lyricLines->first(), wide);
+}
+
+}  // namespace
+}  // namespace lyrics::test
+
+namespace lyrics::test {
+namespace {
+
+// A page with far more lines than any song: the window takes the first 20,000 (the station's own
+// files hold no more) and builds its list in one pass instead of laying it out once per line.
+TEST_F(LyricSyncTest, AHundredThousandLinesAreCappedAndBuiltInOnePass)
+{
+    QString items;
+    for (const QString& line : numberedLines(100000))
+        items += u"<li>"_s + line + u"</li>"_s;
+    open(uR"(<!doctype html><html><head><meta charset="utf-8"><title>Song</title></head><body>
+<div id="playerpanel-timeinfo">-03:20</div><ul id="playerpanel-lyrics">%1</ul></body></html>)"_s.arg(items));
+    setTitle(u"Song A"_s);
+    QElapsedTimer clock;
+    clock.start();
+    m_sync->tmrLrcStartTimer();
+    const qint64 tookMs = clock.elapsed();
+
+    ASSERT_TRUE(m_sync->lyricLines);
+    EXPECT_EQ(m_sync->lyricLines->size(), page::PageHost::kMaxLyricLines);
+    EXPECT_EQ(m_main->form.lyricsbox->count(), page::PageHost::kMaxLyricLines);
+    EXPECT_EQ(label(19999).text(), u"line 19999"_s);
+    EXPECT_FLOAT_EQ(item(19999).y() - item(0).y(), 19999 * 20.0f) << "every line has its slot";
+    // The page's own round trip is in this too; the window's part is measured in bench_lyrics. A
+    // build that lays the box out once per line took minutes here.
+    EXPECT_LT(tookMs, 10000);
 }
 
 }  // namespace

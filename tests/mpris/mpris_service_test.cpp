@@ -36,10 +36,14 @@ public:
     void next() override { ++nexts, state = 1; }
     bool canGoPrevious() const override { return armed; }
     void previous() override { ++previouses, state = 1; }
+    double volume() const override { return level; }
+    void setVolume(double v) override { level = v, ++volumeWrites; }
     void raise() override { ++raises; }
     void quit() override { ++quits; }
 
     int state = 1;
+    double level = 1.0;
+    int volumeWrites = 0;
     bool armed = false;
     int playPauses = 0, nexts = 0, previouses = 0, raises = 0, quits = 0;
 };
@@ -260,5 +264,32 @@ TEST(RemainingTime, PageTextsBecomeMicroseconds)
 }
 
 }  // namespace
+
+// Volume is writable as CanControl promises: a write reaches the control limited to 0-1, a read
+// gives the control's volume, and the change is announced.
+TEST_F(MprisTest, VolumeWrittenThroughTheBusReachesTheControl)
+{
+    platform::MprisService service(control);
+    Desktop desktop;
+    const struct {
+        double written;
+        double reached;
+    } cases[] = {{0.5, 0.5}, {0.0, 0.0}, {1.7, 1.0}, {-0.2, 0.0}, {0.25, 0.25}};
+    int writes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto message = QDBusMessage::createMethodCall(QString::fromLatin1(platform::kMprisServiceName),
+                                                      QString::fromLatin1(platform::kMprisObjectPath),
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+        message << kPlayer << u"Volume"_s << QVariant::fromValue(QDBusVariant(c.written));
+        const QDBusMessage reply = desktop.bus.call(message, QDBus::BlockWithGui);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ++writes;
+        ASSERT_TRUE(waitFor([&] { return control.volumeWrites == writes; }));
+        EXPECT_DOUBLE_EQ(control.level, c.reached);
+        EXPECT_DOUBLE_EQ(desktop.get(kPlayer, u"Volume"_s).toDouble(), c.reached);
+    }
+    EXPECT_TRUE(waitFor([&] { return desktop.lastAnnounced(u"Volume"_s).toDouble() == 0.25; }));
+}
 
 #include "mpris_service_test.moc"

@@ -188,6 +188,22 @@ TEST_F(HttpClientTest, SizeCapStopsTheTransfer)
     EXPECT_TRUE(net::perform(fits).ok);
 }
 
+// A server whose answer never ends: an answer read into memory stops at the client's own cap even
+// when the request names none, long before the server would stop.
+TEST_F(HttpClientTest, AnEndlessAnswerIntoMemoryStopsAtTheCap)
+{
+    RawServer endless([](const std::string&) { return std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"); });
+    endless.setEndlessBody(true);
+    net::HttpRequest request;
+    request.url = endless.url();
+    request.totalTimeoutMs = 60000;
+    const auto result = net::perform(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.overCap);
+    EXPECT_LE(result.body.size(), net::kMemoryAnswerCap);
+    EXPECT_EQ(result.status, 200);
+}
+
 TEST_F(HttpClientTest, BodyGoesIntoTheFile)
 {
     const std::string content(70000, 'q');

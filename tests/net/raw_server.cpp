@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -143,7 +144,25 @@ void RawServer::handle(int client)
             break;
         sent += static_cast<std::size_t>(n);
     }
+    if (m_endless)
+        sendFiller(client);
     close(client);
+}
+
+void RawServer::sendFiller(int client)
+{
+    const std::string chunk(64 * 1024, 'x');
+    for (;;) {
+        pollfd fds[2] = {{client, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(fds, 2, 10000) <= 0 || fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP)))
+            return;
+        const ssize_t n = send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            return;
+        m_filler += static_cast<std::uint64_t>(n);
+    }
 }
 
 std::string RawServer::response(int status, const std::string& body, const std::string& extraHeaders)

@@ -2,7 +2,9 @@
 // with what the test's handler returns, so a test can check what a client really put on the wire.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -35,11 +37,21 @@ public:
     // A canned response with the given status line and body.
     static std::string response(int status, const std::string& body = {}, const std::string& extraHeaders = {});
 
+    // After the handler's answer (a head without a length), the body goes on for ever: filler
+    // bytes until the client hangs up or the server stops.
+    void setEndlessBody(bool endless) { m_endless = endless; }
+    // Bytes of filler sent so far.
+    std::uint64_t fillerSent() const { return m_filler.load(); }
+
 private:
     void serve();
     void handle(int client);
 
+    void sendFiller(int client);
+
     Handler m_handler;
+    std::atomic<bool> m_endless = false;
+    std::atomic<std::uint64_t> m_filler = 0;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     int m_port = 0;

@@ -2,10 +2,21 @@
 
 #include "report/report_threads.h"
 
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace nowplaying_test {
 namespace {
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 class NowPlayingTest : public NowPlayingFixture {};
 
@@ -188,6 +199,38 @@ TEST_F(NowPlayingTest, ACoverServerThatNeverAnswersDoesNotFreezeTheWindow)
     EXPECT_EQ(coverRequests("/hang"), m_startedTicks);
     EXPECT_EQ(colourOf(f->imgAlbum->picture()), formCover);
     EXPECT_EQ(f->txtSongTitle->text(), u"Song A"_s);
+    ASSERT_TRUE(report::waitForReports(std::chrono::seconds(20)));
+}
+
+// A page that names a megabyte-long song and a cover server whose answer never ends: the fields
+// keep what they can show, the window keeps painting, and the cover costs bounded memory.
+TEST_F(NowPlayingTest, AMegabyteTitleAndAnEndlessCoverLeaveTheWindowInHand)
+{
+    testing_net::RawServer endless([](const std::string&) {
+        return std::string("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n\r\n");
+    });
+    endless.setEndlessBody(true);
+    const QString huge = u"Endless Title "_s.repeated(75000);
+    PlayerPage page;
+    page.song = huge;
+    page.cover = QString::fromStdString(endless.url("/cover.png"));
+    open(page);
+    const long peakBefore = peakResidentKilobytes();
+
+    setPageTitle(u"Song A"_s);
+    ASSERT_TRUE(waitUntil([&] { return endless.fillerSent() > 0 && !m_nowPlaying->reading(); }));
+    m_tmrHtmlDocEnd.stop();
+    const QString shown = f->txtSongTitle->text();
+    EXPECT_TRUE(huge.startsWith(shown));
+    EXPECT_LE(shown.size(), f->txtSongTitle->capacity());
+    EXPECT_LT(shown.size(), 1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        m_view->grab();
+    EXPECT_LT(clock.elapsed(), 5000) << "ten frames of the player panel";
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 128 * 1024) << "memory followed the endless cover";
     ASSERT_TRUE(report::waitForReports(std::chrono::seconds(20)));
 }
 

@@ -39,6 +39,34 @@ TEST(HandlerGate, RunsAtOnceSwallowsErrorsAndDefersDuringPageCallsInOrder)
     EXPECT_EQ(log, (QStringList{u"now"_s, u"first"_s, u"second"_s, u"third"_s, u"fourth"_s}));
 }
 
+TEST(HandlerGate, DeferredTicksOfOneTimerWaitOnlyOnce)
+{
+    HandlerGate gate;
+    const int lyricTimer = 0;
+    const int documentTimer = 0;
+    QStringList log;
+    {
+        const HandlerGate::PageCall waiting(&gate);
+        for (int i = 0; i < 5; ++i) {
+            gate.run([&] { log << u"lyric"_s; }, &lyricTimer);
+            gate.run([&] { log << u"click"_s; });
+            gate.run([&] { log << u"document"_s; }, &documentTimer);
+        }
+        EXPECT_EQ(gate.queued(), 7u) << "one tick per timer, every click";
+    }
+    ASSERT_TRUE(waitUntil([&] { return gate.queued() == 0; }));
+    EXPECT_EQ(log, (QStringList{u"lyric"_s, u"click"_s, u"document"_s, u"click"_s, u"click"_s, u"click"_s,
+                                u"click"_s}));
+    // Once the merged tick has run, the next one is deferred again.
+    {
+        const HandlerGate::PageCall waiting(&gate);
+        gate.run([&] { log << u"lyric"_s; }, &lyricTimer);
+        EXPECT_EQ(gate.queued(), 1u);
+    }
+    ASSERT_TRUE(waitUntil([&] { return gate.queued() == 0; }));
+    EXPECT_EQ(log.count(u"lyric"_s), 2);
+}
+
 using HandlerGateOnPage = PageFixture;
 
 TEST_F(HandlerGateOnPage, TimerTicksAndTitleChangesWaitWhileThePageIsSlow)

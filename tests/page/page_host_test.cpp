@@ -1,8 +1,13 @@
 // The hidden browser itself: navigation rules, the title signal, a page that cannot open windows
 // or dialogs, mouse clicks at client points, and a page that stops answering.
 #include "page_fixture.h"
+#include "raw_server.h"
+
+#include "page/engine_callback.h"
+#include "page/page_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -59,6 +64,40 @@ TEST_F(PageHostTest, TitleChangesReachTheSignal)
     EXPECT_TRUE(titles.contains(u"百度随心听"_s));
 }
 
+// The engine runs none of its work while one of its callbacks waits, so an answer could never come
+// there: title handlers run after the callback and may use the page; a page call made inside a
+// navigation callback is refused at once (a debug build stops on it) instead of waiting 15 s.
+TEST_F(PageHostTest, TitleHandlersMayUseThePageAndCallsInsideEngineCallbacksAreRefused)
+{
+    open(u"first.html"_s, u"<title>first</title><p id=a>first</p>"_s);
+    int titleHandlersAnswered = 0;
+    QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(), [&](const QString& title) {
+        m_host->Document();
+        if (title == u"second"_s)
+            ++titleHandlersAnswered;
+    });
+    std::vector<qint64> refusedAfterMs;
+    QObject::connect(m_host.get(), &PageHost::navigationStarting, m_host.get(), [&](const QUrl&, bool) {
+        EXPECT_TRUE(EngineCallback::active());
+        QElapsedTimer clock;
+        clock.start();
+#ifdef QT_NO_DEBUG
+        EXPECT_THROW(m_host->ElementById(u"a"_s), PageError);
+        refusedAfterMs.push_back(clock.elapsed());
+#else
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(m_host->ElementById(u"a"_s), "web-engine callback");
+        refusedAfterMs.push_back(0);
+#endif
+    });
+    open(u"second.html"_s, u"<title>second</title><p id=a>second</p>"_s);
+    ASSERT_TRUE(waitUntil([&] { return titleHandlersAnswered == 1; }, 5000));
+    EXPECT_FALSE(EngineCallback::active());
+    ASSERT_FALSE(refusedAfterMs.empty());
+    for (const qint64 ms : refusedAfterMs)
+        EXPECT_LT(ms, 100);
+}
+
 TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
 {
     // Were any dialog shown, the page would stop here until someone answered it.
@@ -78,6 +117,38 @@ TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
     m_host->click(*m_host->ElementById(u"l"_s));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(m_host->view()->url(), before);
+}
+
+// A page that calls window.open in a loop: every call is refused at once, even after the page
+// tries to put its own window.open back, and the program's memory does not grow with the calls.
+TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
+{
+    open(u"storm.html"_s, uR"P(<!DOCTYPE html><title>storm</title><p id="out"></p><iframe id="f" srcdoc="<p>inner</p>"></iframe>
+<script>
+  try { window.open = () => 'mine'; } catch (e) {}
+  try { delete window.open; } catch (e) {}
+  let calls = 0;
+  const storm = setInterval(() => { for (let i = 0; i < 200; ++i) { window.open('about:blank?' + calls++); } }, 10);
+  setTimeout(() => {
+    clearInterval(storm);
+    const inner = document.getElementById('f').contentWindow.open('x');
+    document.getElementById('out').textContent = [window.open('x') === null, inner === null, calls > 0].join(',');
+  }, 6000);
+</script>)P"_s);
+    const auto residentKb = [] {
+        QFile status(u"/proc/self/status"_s);
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0L;
+    };
+    waitUntil([] { return false; }, 1000);
+    const long before = residentKb();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(u"out"_s).isEmpty(); }, 20000));
+    EXPECT_EQ(textOf(u"out"_s), u"true,true,true"_s);
+    // Refused calls reaching the engine grew it by about 2 MB a second.
+    EXPECT_LT(residentKb() - before, 8 * 1024);
 }
 
 TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)
@@ -129,6 +200,74 @@ TEST_F(PageHostTest, AHungPageGivesAnErrorInsteadOfAFreeze)
             return false;
         }
     }));
+}
+
+// A page whose script hangs: the first call waits its limit, later ones fail at once, and the
+// page is used again as soon as it answers.
+TEST_F(PageHostTest, AfterACallRanOutOfTimeCallsFailAtOnceUntilThePageAnswers)
+{
+    PageHost::Options options;
+    options.gate = m_gate.get();
+    options.callTimeoutMs = 3000;
+    m_host.reset();
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+    open(u"hang.html"_s, u"<p id=a>back</p>"_s);
+    ASSERT_EQ(textOf(u"a"_s), u"back"_s);
+
+    runInPage(u"setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end) {} }, 0)"_s);
+    waitUntil([] { return false; }, 100);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(textOf(u"a"_s), PageError);
+    EXPECT_GE(clock.elapsed(), 2500) << "the first call waits its limit";
+
+    for (int i = 0; i < 20; ++i) {
+        clock.restart();
+        EXPECT_THROW(textOf(u"a"_s), PageError);
+        EXPECT_LT(clock.elapsed(), 1000) << "call " << i << " waited for a page known to be stuck";
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            return textOf(u"a"_s) == u"back"_s;
+        } catch (const PageError&) {
+            return false;
+        }
+    }, 15000)) << "the page answers again once its script is done";
+}
+
+// The network may come up after the program: while nothing has loaded, a failed load is tried
+// again, less and less often, until the server answers.
+TEST_F(PageHostTest, AFirstLoadThatFailsIsTriedAgainUntilTheServerAnswers)
+{
+    m_host.reset();
+    PageHost::Options options;
+    options.gate = m_gate.get();
+    options.retryFirstMs = 200;
+    options.retryMaxMs = 800;
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+    QStringList titles;
+    QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(),
+                     [&](const QString& title) { titles << title; });
+    int loads = 0;
+    QObject::connect(m_host->webPage(), &QWebEnginePage::loadStarted, m_host.get(), [&] { ++loads; });
+
+    const int port = testing_net::refusingPort();
+    m_host->Navigate(u"http://127.0.0.1:%1/player"_s.arg(port));
+    waitUntil([] { return false; }, 2000);
+    EXPECT_GE(loads, 3) << "tried again while nothing answered";
+    EXPECT_LE(loads, 8) << "the waits grow";
+
+    testing_net::RawServer server([](const std::string&) {
+        return testing_net::RawServer::response(200, "<title>up</title><p id=a>up</p>", "Content-Type: text/html\r\n");
+    }, port);
+    ASSERT_TRUE(waitUntil([&] { return titles.contains(u"up"_s); }, 15000));
+    const int loadsWhenUp = loads;
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(loads, loadsWhenUp) << "no retries once the page has loaded";
 }
 
 TEST(PageHostStart, CallsBeforeAnyNavigationSeeAnEmptyPage)

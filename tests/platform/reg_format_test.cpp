@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace platform::reg {
 namespace {
 
@@ -57,6 +60,202 @@ TEST(RegFormat, ReadsRegeditExportInUtf16)
     EXPECT_TRUE(hive.exists("Software"));
     // The foreign key, the nonsense line and the unknown data are reported, nothing else.
     EXPECT_EQ(result.problems.size(), 3u);
+}
+
+// Values of the test key and its subkeys as "Sub\name=data", data as a .reg line would spell it.
+std::vector<std::string> valuesOf(const Hive& hive)
+{
+    std::vector<std::string> out;
+    const std::string base = "Software\\Lumbra";
+    for (const auto& [order, key] : hive.keys()) {
+        if (key.path.size() < base.size())
+            continue;
+        std::string prefix = key.path.substr(base.size());
+        if (!prefix.empty())
+            prefix = prefix.substr(1) + '\\';
+        for (const auto& value : key.values) {
+            std::string data;
+            if (auto text = textOf(value); text && value.type == REG_SZ) {
+                data = '"' + *text + '"';
+            } else if (value.type == REG_DWORD) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "dword:%02x%02x%02x%02x", value.data[3], value.data[2],
+                              value.data[1], value.data[0]);
+                data = digits;
+            } else {
+                char type[16];
+                std::snprintf(type, sizeof type, "hex(%x):", value.type);
+                data = type;
+                for (std::size_t i = 0; i < value.data.size(); ++i) {
+                    char byte[4];
+                    std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
+                    data += byte;
+                }
+            }
+            out.push_back(prefix + value.name + '=' + data);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> keptOf(const Hive& hive)
+{
+    std::vector<std::string> out = hive.leadingLines();
+    for (const auto& [order, key] : hive.keys())
+        out.insert(out.end(), key.keptLines.begin(), key.keptLines.end());
+    out.insert(out.end(), hive.trailingLines().begin(), hive.trailingLines().end());
+    return out;
+}
+
+// Hand-edited files. "regedit" is what Windows keeps of the lines, as Wine's regedit and reg import
+// tests record it (they run the same files against Windows); "ours" is what the reader keeps as
+// values, and "kept" the lines it keeps verbatim so that a rewrite loses none of them.
+struct HandEditCase {
+    const char* what;
+    std::string lines;  // below "[HKEY_CURRENT_USER\Software\Lumbra]"
+    std::vector<std::string> regedit;
+    std::vector<std::string> ours;
+    std::vector<std::string> kept;
+};
+
+TEST(RegFormat, HandEditedFilesKeepEveryValueRegeditKeepsAndLoseNoLine)
+{
+    const std::vector<HandEditCase> cases{
+        {"comments after data; '#' is no comment",
+         "\"Wine4\"=\"Value 2\";comment\n\"Name\"=\"text\" ; note\n\"Wine6\"=dword:02040608 ;comment\n"
+         "\"Wine25a\"=dword:1234;5678\n\"Wine3\"=\"Value 1\"#comment\n\"Wine18\"=\"Value;comment4\"\n",
+         {"Wine4=\"Value 2\"", "Name=\"text\"", "Wine6=dword:02040608", "Wine25a=dword:00001234",
+          "Wine18=\"Value;comment4\""},
+         {"Wine4=\"Value 2\"", "Name=\"text\"", "Wine6=dword:02040608", "Wine25a=dword:00001234",
+          "Wine18=\"Value;comment4\""},
+         {"\"Wine3\"=\"Value 1\"#comment"}},
+        {"comments after hex data and after a deletion",
+         "\"Wine50a\"=hex(2):25,50,41,54,48,25,00  ;comment\n\"Wine50c\"=hex(2):25,50,41,54,48,25,00  #comment\n"
+         "\"a\"=\"x\"\n\"a\"=- ;comment\n\"b\"=\"y\"\n\"b\"=- #comment\n",
+         {"Wine50a=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00", "b=\"y\""},
+         {"Wine50a=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00", "b=\"y\""},
+         {"\"Wine50c\"=hex(2):25,50,41,54,48,25,00  #comment", "\"b\"=- #comment"}},
+        {"comment and blank lines inside continued hex data",
+         "\"Wine60a\"=hex(7):4c,69,6e,65,20,\\\n  63,6f,6e,63,61,74,\\\n;comment\n  65,6e,\\;comment\n"
+         "  61,74,69,6f,6e,00,00\n"
+         "\"Wine60e\"=hex:11,22,\\\n\n  33,\\\n\n\n  44\n",
+         {"Wine60a=hex(7):4c,00,69,00,6e,00,65,00,20,00,63,00,6f,00,6e,00,63,00,61,00,74,00,65,00,6e,00,61,00,"
+          "74,00,69,00,6f,00,6e,00,00,00,00,00",
+          "Wine60e=hex(3):11,22,33,44"},
+         {"Wine60a=hex(7):4c,00,69,00,6e,00,65,00,20,00,63,00,6f,00,6e,00,63,00,61,00,74,00,65,00,6e,00,61,00,"
+          "74,00,69,00,6f,00,6e,00,00,00,00,00",
+          "Wine60e=hex(3):11,22,33,44"},
+         {}},
+        {"a '#' line inside continued data breaks the value",
+         "\"Wine60c\"=hex:4c,\\\n#comment\n  65\n\"after\"=\"kept\"\n",
+         {"after=\"kept\""},
+         {"after=\"kept\""},
+         {"\"Wine60c\"=hex:4c,\\\n#comment", "  65"}},
+        {"the file ends right after \",\\\"", "\"Wine62c\"=hex:11,22,33,44,55,\\",
+         {"Wine62c=hex(3):11,22,33,44,55"},
+         {"Wine62c=hex(3):11,22,33,44,55"},
+         {}},
+        {"a broken continuation reaching a key header: regedit loses the value and the header, so the "
+         "subkey's values land in the parent",
+         "\"Wine54a\"=hex:4c,69,\\\n[HKEY_CURRENT_USER\\Software\\Lumbra\\Subkey1]\n\"x\"=\"in sub\"\n",
+         {},
+         {"Wine54a=hex(3):4c,69", "Subkey1\\x=\"in sub\""},
+         {}},
+        {"a broken continuation reaching the next value: regedit loses both",
+         "\"Wine55a\"=hex:4c,69,\\\n;comment\n\"Wine55b\"=\"Test value\"\n",
+         {},
+         {"Wine55a=hex(3):4c,69", "Wine55b=\"Test value\""},
+         {";comment"}},
+        {"\"\\\" without the comma before it ends the value and reaches nowhere",
+         "\"Wine40c\"=hex(2):4c,69,6e,65\\\n\"Wine40d\"=\"Value 2\"\n",
+         {"Wine40d=\"Value 2\""},
+         {"Wine40d=\"Value 2\""},
+         {"\"Wine40c\"=hex(2):4c,69,6e,65\\"}},
+        {"a trailing comma ends hex data; the line after it is a stray",
+         "\"Wine45i\"=hex:11,22,33,44,\\;comment\n  55,66,\n  77,88\n",
+         {"Wine45i=hex(3):11,22,33,44,55,66"},
+         {"Wine45i=hex(3):11,22,33,44,55,66"},
+         {"  77,88"}},
+        {"dword data regedit refuses",
+         "\"Test12a\"=dword:\n\"Test12c\"=dword:123456789\n\"Test13b\"=dword:12345678 abc\n\"Test14a\"=dword:0x123\n"
+         "\"Wine9a\"=dword:  00000008\n",
+         {"Wine9a=dword:00000008"},
+         {"Wine9a=dword:00000008"},
+         {"\"Test12a\"=dword:", "\"Test12c\"=dword:123456789", "\"Test13b\"=dword:12345678 abc",
+          "\"Test14a\"=dword:0x123"}},
+        {"user notes and lines of no known shape",
+         "; my proxy at work\n#old setting\nProxy=on\n\"Port\"=\"8080\"\n",
+         {"Port=\"8080\""},
+         {"Port=\"8080\""},
+         {"; my proxy at work", "#old setting", "Proxy=on"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n" + c.lines;
+        const auto parsed = parseRegFile(file, "HKEY_CURRENT_USER");
+        ASSERT_TRUE(parsed.hive);
+        const auto values = valuesOf(*parsed.hive);
+        EXPECT_EQ(values, c.ours);
+        EXPECT_EQ(keptOf(*parsed.hive), c.kept);
+        for (const auto& value : c.regedit)
+            EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << "regedit keeps " << value;
+
+        // A rewrite keeps every value and every kept line, and reads back the same again.
+        const auto written = formatRegFile(*parsed.hive);
+        const auto again = parseRegFile(written, "HKEY_CURRENT_USER");
+        ASSERT_TRUE(again.hive);
+        EXPECT_EQ(valuesOf(*again.hive), c.ours);
+        for (const auto& line : c.kept)
+            EXPECT_NE(written.find(line + '\n'), std::string::npos) << line;
+        EXPECT_EQ(formatRegFile(*again.hive), written);
+    }
+}
+
+// Windows writes REGEDIT4 files in its ANSI code page; Chinese systems use GBK.
+TEST(RegFormat, Regedit4FilesThatAreNotUtf8AreReadAsGb18030)
+{
+    const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n"
+                             "\"\xC3\xFB\xB3\xC6\"=\"\xD0\xA1\xD3\xEA\"\r\n"     // "名称"="小雨"
+                             "\"Path\"=hex(2):25,41,25,5c,d2,f4,c0,d6,00\r\n";  // "%A%\音乐"
+    const auto result = parseRegFile(file, "HKEY_CURRENT_USER");
+    ASSERT_TRUE(result.hive);
+    EXPECT_EQ(textValue(*result.hive, "Software\\Lumbra", "名称"), "小雨");
+    EXPECT_EQ(textValue(*result.hive, "Software\\Lumbra", "Path"), "%A%\\音乐");
+    // A REGEDIT4 file that is valid UTF-8 stays UTF-8.
+    const auto utf8 = parseRegFile("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n\"Name\"=\"小雨\"\n",
+                                   "HKEY_CURRENT_USER");
+    EXPECT_EQ(textValue(*utf8.hive, "Software\\Lumbra", "Name"), "小雨");
+}
+
+// Sections of other roots and broken headers stay with their lines; lines under a deleted key
+// stay too, before the keys, where no rewrite moves them into a key.
+TEST(RegFormat, SectionsOutsideTheRootSurviveRewrites)
+{
+    const std::string file = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"Skipped\"=\"yes\"\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Lumbra]\n\"a\"=\"1\"\n"
+                             "[HKEY_CURRENT_USER\\Software\\Broken\n\"b\"=\"2\"\n"
+                             "[-HKEY_CURRENT_USER\\Software\\Gone]\n\"c\"=\"3\"\n";
+    const auto parsed = parseRegFile(file, "HKEY_CURRENT_USER");
+    ASSERT_TRUE(parsed.hive);
+    EXPECT_EQ(valuesOf(*parsed.hive), std::vector<std::string>{"a=\"1\""});
+    EXPECT_EQ(parsed.hive->leadingLines(), std::vector<std::string>{"\"c\"=\"3\""});
+    EXPECT_EQ(parsed.hive->trailingLines(),
+              (std::vector<std::string>{"[HKEY_LOCAL_MACHINE\\Software\\Other]", "\"Skipped\"=\"yes\"",
+                                        "[HKEY_CURRENT_USER\\Software\\Broken", "\"b\"=\"2\""}));
+    const auto written = formatRegFile(*parsed.hive);
+    const auto again = parseRegFile(written, "HKEY_CURRENT_USER");
+    EXPECT_EQ(formatRegFile(*again.hive), written);
+    EXPECT_EQ(keptOf(*again.hive), keptOf(*parsed.hive));
+}
+
+TEST(RegFormat, NamesWithLineBreaksDoNotFitTheFile)
+{
+    EXPECT_TRUE(fitsRegFile("Software\\Lumbra"));
+    EXPECT_TRUE(fitsRegFile("名称 \"quoted\" \\ ; #"));
+    EXPECT_FALSE(fitsRegFile("two\nlines"));
+    EXPECT_FALSE(fitsRegFile("carriage\rreturn"));
+    EXPECT_FALSE(fitsRegFile(std::string_view("nul\0", 4)));
 }
 
 TEST(RegFormat, ReadsRegedit4AndUtf8WithBom)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,6 +59,50 @@ TEST_F(RegistryTest, StoresValuesInRegFilesThatReadBack)
               std::string("a\nb\0c", 5));
     EXPECT_EQ(again->ReadValueAsTypedText(RootKey::LocalMachine, "Software\\Microsoft\\Internet Explorer", "LUMBRA5"),
               "dword:00000000");
+}
+
+// A write killed between its temporary file and the rename leaves that file; the next write of the
+// hive removes such leftovers and nothing else beside the hive.
+TEST_F(RegistryTest, TheNextWriteRemovesTemporaryFilesAKilledWriteLeft)
+{
+    const auto folder = locations().userHive.parent_path();
+    struct Case {
+        const char* name;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"user.reg.tmp-a1B2c3", true},   {"user.reg.tmp-ZZZZZZ", true},   {"user.reg.tmp-short", false},
+        {"user.reg.backup", false},      {"user.reg.tmp-a1B2c3d", false}, {"machine.reg.tmp-a1B2c3", false},
+        {"user.reg.lock.tmp-a1B2", false},
+    };
+    for (const Case& c : cases)
+        writeFile(folder / c.name, "half a hive");
+    auto reg = registry();
+    EXPECT_TRUE(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "#FF60AA17"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.stale);
+    }
+    EXPECT_EQ(reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg").text, "#FF60AA17");
+
+    // And after writers that were really killed mid-way.
+    for (int round = 0; round < 5; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto writer = registry();
+            for (int i = 0;; ++i)
+                writer->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "n" + std::to_string(i % 100), "v");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "#FF000000"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with("user.reg.tmp-") && name.size() == 19) << name;
+    }
 }
 
 TEST_F(RegistryTest, ReadingCreatesTheKeyAndDeletingRemovesTrees)
@@ -121,13 +166,81 @@ TEST_F(RegistryTest, WritesThatCannotLandAreErrors)
         reg->RegWriteInteger(0, "Lumbra5", "Software\\X", RootKey::CurrentUser);
         FAIL() << "no error";
     } catch (const RegistryError& error) {
-        EXPECT_STREQ(error.what(), "Failed to set data for 'Lumbra5'");
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("Failed to set data for 'Lumbra5': ")) << message;
+        EXPECT_NE(message.find((m_folder / "config/lumbra").string()), std::string::npos) << message;
+        EXPECT_NE(message.find("cannot be made: "), std::string::npos) << "the reason is named: " << message;
     }
     EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x"), RegistryError);
     const auto read = reg->RegReadString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg");
     EXPECT_FALSE(read.opened);
     EXPECT_EQ(read.text, "");
     EXPECT_NO_THROW(reg->RegDeleteKey(RootKey::CurrentUser, "Software\\Lumbra"));
+}
+
+// A hive edited by hand, with every shape regedit reads and some it cannot: the program's own writes
+// keep every value and every line it could not read.
+TEST_F(RegistryTest, AHandEditedHiveKeepsEveryValueThroughTheProgramsWrites)
+{
+    const std::string handEdited =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "; settings copied from my old machine\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n"
+        "\"BGImg\"=\"year_2014\" ; my favourite\r\n"
+        "\"Volume\"=dword:000000c8 ;comment\r\n"
+        "\"Blob\"=hex:01,02,\\\r\n"
+        "; a note inside the data\r\n"
+        "\r\n"
+        "  03,04\r\n"
+        "\"Old\"=\"x\"\r\n"
+        "\"Old\"=- ; gone\r\n"
+        "\"Future\"=hex(12345678a):00\r\n"
+        "\"Ending\"=hex(2):25,00,41,00,\\\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra\\Proxy]\r\n"
+        "\"Address\"=\"proxy.example\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+        "\"Elsewhere\"=\"yes\"\r\n"
+        "\"Last\"=hex:aa,bb,\\";
+    writeFile(locations().userHive, handEdited);
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "New", "value");
+    reg->RegWriteInteger(7, "Count", "Software\\Lumbra\\Proxy", RootKey::CurrentUser);
+
+    const auto check = [&] {
+        auto fresh = registry();
+        const auto typed = [&](std::string_view key, std::string_view name) {
+            return fresh->ReadValueAsTypedText(RootKey::CurrentUser, key, name).value_or("<no key>");
+        };
+        EXPECT_EQ(typed("Software\\Lumbra", "BGImg"), "year_2014");
+        EXPECT_EQ(typed("Software\\Lumbra", "Volume"), "dword:000000C8");
+        EXPECT_EQ(typed("Software\\Lumbra", "Blob"), "hex:01,02,03,04");
+        EXPECT_EQ(typed("Software\\Lumbra", "Old"), "");
+        EXPECT_EQ(typed("Software\\Lumbra", "Ending"), "%A");
+        EXPECT_EQ(typed("Software\\Lumbra", "New"), "value");
+        EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Address"), "proxy.example");
+        EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Count"), "dword:00000007");
+        const auto file = readFile(locations().userHive);
+        for (const char* line : {"; settings copied from my old machine\n", "\"Future\"=hex(12345678a):00\n",
+                                 "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"Elsewhere\"=\"yes\"\n\"Last\"=hex:aa,bb,\\\n"})
+            EXPECT_NE(file.find(line), std::string::npos) << line;
+    };
+    check();
+    const auto once = readFile(locations().userHive);
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "New", "value");
+    EXPECT_EQ(readFile(locations().userHive), once);  // rewriting changes nothing more
+    check();
+}
+
+// A name with a line break would break the file's lines: it is refused, and nothing is written.
+TEST_F(RegistryTest, NamesTheFileCannotHoldAreRefused)
+{
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "BGImg", "x");
+    const auto before = readFile(locations().userHive);
+    EXPECT_THROW(reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "two\nlines", "x"), RegistryError);
+    EXPECT_THROW(reg->RegWriteInteger(1, "n", "Software\\Lumbra\r\nInjected", RootKey::CurrentUser), RegistryError);
+    EXPECT_FALSE(reg->RegReadString(RootKey::CurrentUser, "Software\\New\nKey", "x").opened);
+    EXPECT_EQ(readFile(locations().userHive), before);
 }
 
 TEST_F(RegistryTest, ACorruptHiveIsMovedAsideNeverOverwritten)

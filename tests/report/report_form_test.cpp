@@ -5,11 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 using testing_net::RawServer;
 
 namespace {
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 
 TEST(ReportForm, ValuesAreEncodedCharacterByCharacter)
 {
@@ -92,6 +102,23 @@ TEST(ReportForm, PostEndsWithSuccessOnlyFor2xxAndNeverFollowsRedirects)
     // One request each for the five that reached the server: the redirect was not followed.
     ASSERT_TRUE(server.waitForRequests(5));
     EXPECT_EQ(server.requests().size(), 5u);
+}
+
+// A statistics server that answers without end: the report reads a little of the answer, counts
+// the 2xx as delivered and lets go, and the process's memory does not follow the server.
+TEST(ReportForm, AnEndlessAnswerIsCutShortAndMemoryStaysBounded)
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    RawServer endless([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n\r\n"); });
+    endless.setEndlessBody(true);
+    report::ReportForm form;
+    form.add("status", "1");
+    const long peakBefore = peakResidentKilobytes();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(report::postReportForm(endless.url("/stat"), form, {5'000, 30'000}));
+    EXPECT_LT(endless.fillerSent(), 64u << 20) << "the report read on far past its cap";
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 32 * 1024) << "memory grew with the answer";
 }
 
 }  // namespace

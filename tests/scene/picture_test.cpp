@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace scene;
 
@@ -81,4 +84,81 @@ TEST(Picture, ScaledPixmapIsMadeOncePerSize)
     EXPECT_EQ(p.scaled({100, 100}).cacheKey(), key);
     EXPECT_EQ(p.scaled({100, 100}).size(), QSize(100, 100));
     EXPECT_EQ(p.scaled({300, 300}).size(), QSize(300, 300));
+}
+
+namespace {
+
+// Columns of `image`'s middle row that are neither fully clear nor fully covered: the blur of an edge.
+int softColumns(const QImage& image)
+{
+    int soft = 0;
+    const int y = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        soft += alpha > 8 && alpha < 247;
+    }
+    return soft;
+}
+
+} // namespace
+
+// A picture file with its SVG beside it is drawn from the SVG at each device pixel ratio: as sharp
+// as the art at every ratio, where the file scaled up is soft; every ratio's rendering is kept.
+TEST(Picture, VectorArtBesideTheFileIsRenderedAtEachDevicePixelRatio)
+{
+    QTemporaryDir dir;
+    // A bar over the middle half, its edges on whole device pixels at every ratio below.
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32' viewBox='0 0 32 32'>"
+                           "<rect x='8' y='0' width='16' height='32' fill='#204080'/></svg>";
+    QImage file(32, 32, QImage::Format_ARGB32);
+    file.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 8; x < 24; ++x)
+            file.setPixel(x, y, qRgb(0x20, 0x40, 0x80));
+    ASSERT_TRUE(file.save(dir.filePath(QStringLiteral("glyph.png"))));
+    ASSERT_TRUE(file.save(dir.filePath(QStringLiteral("plain.png"))));
+    QFile art(dir.filePath(QStringLiteral("glyph.svg")));
+    ASSERT_TRUE(art.open(QIODevice::WriteOnly));
+    art.write(svg);
+    art.close();
+
+    Picture vector;
+    ASSERT_TRUE(vector.loadFromFile(dir.filePath(QStringLiteral("glyph.png"))));
+    EXPECT_TRUE(vector.isVector());
+    EXPECT_EQ(vector.size(), QSize(32, 32)) << "the file still gives the picture's size";
+    Picture raster;
+    ASSERT_TRUE(raster.loadFromFile(dir.filePath(QStringLiteral("plain.png"))));
+    EXPECT_FALSE(raster.isVector());
+
+    std::vector<qint64> keys;
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize device = (QSizeF(32, 32) * ratio).toSize();
+        const QImage sharp = vector.scaled(device).toImage();
+        ASSERT_EQ(sharp.size(), device);
+        EXPECT_EQ(softColumns(sharp), 0);
+        EXPECT_EQ(qAlpha(sharp.pixel(device.width() / 2, device.height() / 2)), 255);
+        if (ratio >= 1.5) {
+            EXPECT_GT(softColumns(raster.scaled(device).toImage()), 0) << "the file scaled up is soft";
+        }
+        keys.push_back(vector.scaled(device).cacheKey());
+    }
+    // Two screens' ratios in turn: drawn from the cache, not rendered again.
+    EXPECT_EQ(vector.scaled({64, 64}).cacheKey(), keys[3]);
+    EXPECT_EQ(vector.scaled({96, 96}).cacheKey(), keys[4]);
+    EXPECT_EQ(vector.scaled({64, 64}).cacheKey(), keys[3]);
+
+    // A tile for a device of ratio 2 is the art at twice the pixels, marked as such.
+    const QPixmap& tile = vector.tile(2.0);
+    EXPECT_EQ(tile.size(), QSize(64, 64));
+    EXPECT_EQ(tile.devicePixelRatio(), 2.0);
+    EXPECT_EQ(softColumns(tile.toImage()), 0);
+
+    // A copy (the cover into the thumbnail) keeps the art; new bytes without a file drop it.
+    Picture copy = vector;
+    EXPECT_TRUE(copy.isVector());
+    QFile plain(dir.filePath(QStringLiteral("plain.png")));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.loadFromData(plain.readAll()));
+    EXPECT_FALSE(copy.isVector());
 }

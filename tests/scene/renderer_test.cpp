@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -134,4 +135,45 @@ TEST(StyleBook, Resources1HoldsTheWindowStyles)
     EXPECT_EQ(colorFromArgbText(u"#64000000").rgba(), 0x64000000u);
     EXPECT_FALSE(colorFromArgbText(u"#640000").isValid());
     EXPECT_EQ(argbText(QColor::fromRgba(0x96ffffff)), u"#96FFFFFF");
+}
+
+// A page may hand a field a megabyte of text: the field still paints at once, shows the start of
+// the text ending in an ellipsis, and never draws over what lies next to it.
+TEST(Renderer, TextOfAnyLengthIsCutToItsFieldAndElided)
+{
+    const QString huge = QStringLiteral("Endless Title ").repeated(75000);  // about 1 MB
+    struct Case {
+        const char* name;
+        bool wrap;
+        float height;
+    };
+    const Case cases[] = {{"single line", false, 30}, {"wrapping title", true, 30}, {"two wrapped lines", true, 34}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        auto& text = c.root->add<Text>();
+        text.setBounds(10, 40, 80, k.height);
+        text.setFontSize(11);
+        text.setWordWrap(k.wrap);
+        text.setHorizontalAlign(TextAlign::Near);
+        text.setTextColor(QColor(Qt::white));
+        text.setText(huge);
+
+        QElapsedTimer clock;
+        clock.start();
+        QImage img = c.render();
+        for (int i = 0; i < 20; ++i)
+            img = c.render();
+        // Laying out the whole text took seconds per frame; a field's worth takes well under one.
+        EXPECT_LT(clock.elapsed(), 5000);
+
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 0)
+                    ++(QRect(9, 39, 82, int(k.height) + 2).contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0) << "the start of the text shows";
+        EXPECT_EQ(outside, 0) << "the text spills over its neighbours";
+    }
 }

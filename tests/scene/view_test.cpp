@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -62,6 +64,37 @@ TEST(SceneView, IdleWindowPaintsNothingAndChangesRepaintOnlyTheirArea)
     v.sample.get<CheckBox>(u"IsUseProxy").setChecked(true);
     for (const QRectF& r : dirty)
         ADD_FAILURE() << "unexpected repaint at " << r.x() << "," << r.y();
+}
+
+TEST(SceneView, SettersGivenTheValuesAnElementHasRepaintNothing)
+{
+    SampleScene sample;
+    auto& title = sample.get<Text>(u"txtSongTitle");
+    auto& ground = sample.get<Rectangle>(u"album_bg");
+    auto& cover = sample.get<Image>(u"imgAlbum");
+    const std::vector<std::function<void()>> setters = {
+        [&] { title.setText(QStringLiteral("小雨")); },
+        [&] { title.setTextColor(QColor(0xFF, 0x33, 0x66)); },
+        [&] { title.setFontFamily(QStringLiteral("Tahoma")); },
+        [&] { title.setHorizontalAlign(TextAlign::Far); },
+        [&] { title.setVerticalAlign(TextAlign::Near); },
+        [&] { title.setWordWrap(true); },
+        [&] { ground.setFillColor(QColor(0x10, 0x20, 0x30)); },
+        [&] { ground.setOutline(QColor(0x40, 0x50, 0x60)); },
+        [&] { ground.setCornerRadius(4); },
+        [&] { cover.setFit(ImageFit::Stretch); },
+    };
+    for (const auto& set : setters)
+        set();
+    std::vector<QRectF> dirty;
+    sample.scene->addRepaintListener([&](const Element*, const QRectF& r) { dirty.push_back(r); });
+    for (const auto& set : setters)
+        set();
+    for (const QRectF& r : dirty)
+        ADD_FAILURE() << "unexpected repaint at " << r.x() << "," << r.y();
+    // A real change still repaints.
+    title.setTextColor(QColor(0x00, 0x33, 0x66));
+    EXPECT_FALSE(dirty.empty());
 }
 
 TEST(SceneView, PressOnEmptyGroundMovesTheWindowAndOnAnElementDoesNot)

@@ -5,6 +5,10 @@
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/synchronizedlyricsframe.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/wavfile.h>
 
 #include <cmath>
@@ -98,6 +102,80 @@ std::string jpegBytes(int size)
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "JPEG");
     return bytes.toStdString();
+}
+
+namespace {
+
+void fillId3(TagLib::ID3v2::Tag *tag, const Id3Frames &frames)
+{
+    using namespace TagLib;
+    if (!frames.latin1Title.empty()) {
+        tag->removeFrames("TIT2");
+        auto frame = std::make_unique<ID3v2::TextIdentificationFrame>("TIT2", String::Latin1);
+        frame->setText(String(ByteVector(frames.latin1Title.data(), static_cast<unsigned>(frames.latin1Title.size())),
+                              String::Latin1));
+        tag->addFrame(frame.release());  // the tag owns its frames
+    }
+    if (!frames.artists.empty()) {
+        tag->removeFrames("TPE1");
+        auto frame = std::make_unique<ID3v2::TextIdentificationFrame>("TPE1", String::UTF8);
+        StringList values;
+        for (const auto &artist : frames.artists)
+            values.append(String(artist, String::UTF8));
+        frame->setText(values);
+        tag->addFrame(frame.release());
+    }
+    if (!frames.synced.empty()) {
+        auto frame = std::make_unique<ID3v2::SynchronizedLyricsFrame>(String::UTF8);
+        frame->setTimestampFormat(ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
+        frame->setType(ID3v2::SynchronizedLyricsFrame::Lyrics);
+        ID3v2::SynchronizedLyricsFrame::SynchedTextList lines;
+        for (const auto &[ms, text] : frames.synced)
+            lines.append(ID3v2::SynchronizedLyricsFrame::SynchedText(ms, String(text, String::UTF8)));
+        frame->setSynchedText(lines);
+        tag->addFrame(frame.release());
+    }
+    if (!frames.unsynced.empty()) {
+        auto frame = std::make_unique<ID3v2::UnsynchronizedLyricsFrame>(String::UTF8);
+        frame->setText(String(frames.unsynced, String::UTF8));
+        tag->addFrame(frame.release());
+    }
+}
+
+}  // namespace
+
+void addId3Frames(const fs::path &file, const Id3Frames &frames)
+{
+    if (file.extension() == ".wav") {
+        TagLib::RIFF::WAV::File wav(file.c_str());
+        fillId3(wav.ID3v2Tag(), frames);
+        wav.save();
+        return;
+    }
+    TagLib::MPEG::File mp3(file.c_str());
+    fillId3(mp3.ID3v2Tag(true), frames);
+    mp3.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+}
+
+bool haveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
+
+bool makeAudio(const fs::path &file, const std::string &codecArguments, double seconds,
+               const std::vector<std::pair<std::string, std::string>> &metadata)
+{
+    fs::create_directories(file.parent_path());
+    const auto quote = [](const std::string &s) {
+        std::string out = "'";
+        for (char c : s)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i " +
+                          quote("sine=frequency=440:duration=" + std::to_string(seconds)) + " -ar 48000 " +
+                          codecArguments;
+    for (const auto &[key, value] : metadata)
+        command += " -metadata " + quote(key + "=" + value);
+    command += " " + quote(file.string());
+    return std::system(command.c_str()) == 0 && fs::exists(file);
 }
 
 }  // namespace station_test

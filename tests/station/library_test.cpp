@@ -50,6 +50,7 @@ TEST(Library, ChannelsFromFoldersWithNamesThatSurviveTheCaseRules)
     EXPECT_EQ(channelsOf(lib), expected);
     for (const auto &c : lib.channels())
         EXPECT_EQ(c.songs.size(), 1u) << c.name;
+    EXPECT_EQ(lib.leftOutSummary(), "left out 1 song that the player cannot play: 1 Ogg Vorbis");
 }
 
 TEST(Library, ChannelLinkTextTable)
@@ -108,6 +109,94 @@ TEST(Library, TagsCoversLyricsAndTheirFallbacks)
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(lyricsFor(*y).lines, (std::vector<LrcLine>{{1000, "你好"}}));
     EXPECT_FALSE(coverFor(*y));
+}
+
+// Tags as Chinese collections have them: GBK bytes in frames declared Latin-1, several artists.
+TEST(Library, TagsFromTheWild)
+{
+    TempDir dir;
+    const auto &root = dir.path();
+    writeWav(root / "Mix" / "gbk.wav", 0.5, {"placeholder", "x", "专辑", {}});
+    addId3Frames(root / "Mix" / "gbk.wav", {"\xD0\xA1\xD3\xEA", {"甲乐队", "乙歌手"}, {}, {}});  // "小雨"
+    writeWav(root / "Mix" / "latin.wav", 0.5, {"placeholder", "x", "y", {}});
+    addId3Frames(root / "Mix" / "latin.wav", {"Caf\xE9 M\xE9nage", {}, {}, {}});  // real Latin-1 stays
+    writeWav(root / "Mix" / "umlaut.wav", 0.5, {"placeholder", "x", "y", {}});
+    addId3Frames(root / "Mix" / "umlaut.wav", {"Gr\xF6\xDF" "e", {}, {}, {}});   // pairs, but no Chinese
+
+    const Library lib = Library::scan(root);
+    const Song *gbk = byTitle(lib, "小雨");
+    ASSERT_NE(gbk, nullptr);
+    EXPECT_EQ(gbk->artist, "甲乐队 / 乙歌手");
+    EXPECT_EQ(gbk->album, "专辑");
+    EXPECT_NE(byTitle(lib, "Café Ménage"), nullptr);
+    EXPECT_NE(byTitle(lib, "Größe"), nullptr);
+}
+
+TEST(Library, LyricsInsideTheSongFile)
+{
+    TempDir dir;
+    const auto &root = dir.path();
+    writeWav(root / "A" / "synced.wav", 0.5, {"Synced", "x", "y", {}});
+    addId3Frames(root / "A" / "synced.wav", {{}, {}, {{2000, "\nsecond"}, {500, "first"}}, "plain words"});
+    writeWav(root / "A" / "lrc-inside.wav", 0.5, {"Inside", "x", "y", {}});
+    addId3Frames(root / "A" / "lrc-inside.wav", {{}, {}, {}, "[00:01.00]one\n[00:02.00]two"});
+    writeWav(root / "A" / "plain.wav", 0.5, {"Plain", "x", "y", {}});
+    addId3Frames(root / "A" / "plain.wav", {{}, {}, {}, "line one\nline two"});
+    writeWav(root / "A" / "beside.wav", 0.5, {"Beside", "x", "y", {}});
+    addId3Frames(root / "A" / "beside.wav", {{}, {}, {{100, "inside"}}, {}});
+    writeText(root / "A" / "beside.lrc", "[00:03.00]from the file beside");
+
+    const Library lib = Library::scan(root);
+    const auto lyrics = [&](const char *title) {
+        const Song *song = byTitle(lib, title);
+        return song ? lyricsFor(*song) : Lrc{};
+    };
+    EXPECT_EQ(lyrics("Synced").lines, (std::vector<LrcLine>{{500, "first"}, {2000, "second"}}));
+    EXPECT_TRUE(lyrics("Synced").timed);
+    EXPECT_EQ(lyrics("Inside").lines, (std::vector<LrcLine>{{1000, "one"}, {2000, "two"}}));
+    EXPECT_FALSE(lyrics("Plain").timed);
+    EXPECT_EQ(lyrics("Plain").lines, (std::vector<LrcLine>{{0, "line one"}, {0, "line two"}}));
+    EXPECT_EQ(lyrics("Beside").lines, (std::vector<LrcLine>{{3000, "from the file beside"}}));
+}
+
+// Vorbis comments (FLAC, Opus) and MP4 keep lyrics in fields of their own.
+TEST(Library, LyricsInVorbisCommentsAndMp4)
+{
+    STATION_REQUIRE_FFMPEG();
+    TempDir dir;
+    const auto &root = dir.path();
+    ASSERT_TRUE(makeAudio(root / "A" / "a.flac", "-c:a flac", 0.5, {{"title", "Flac"}, {"LYRICS", "[00:01.00]flac line"}}));
+    ASSERT_TRUE(makeAudio(root / "A" / "b.opus", "-c:a libopus", 0.5,
+                          {{"title", "Opus"}, {"UNSYNCEDLYRICS", "opus words\nmore words"}}));
+    ASSERT_TRUE(makeAudio(root / "A" / "c.m4a", "-c:a aac", 0.5, {{"title", "Mp4"}, {"lyrics", "[00:02.00]mp4 line"}}));
+    const Library lib = Library::scan(root);
+    const auto lyrics = [&](const char *title) {
+        const Song *song = byTitle(lib, title);
+        return song ? lyricsFor(*song) : Lrc{};
+    };
+    EXPECT_EQ(lyrics("Flac").lines, (std::vector<LrcLine>{{1000, "flac line"}}));
+    EXPECT_EQ(lyrics("Opus").lines, (std::vector<LrcLine>{{0, "opus words"}, {0, "more words"}}));
+    EXPECT_FALSE(lyrics("Opus").timed);
+    EXPECT_EQ(lyrics("Mp4").lines, (std::vector<LrcLine>{{2000, "mp4 line"}}));
+}
+
+TEST(Library, FormatsByWhatIsInsideTheFile)
+{
+    TempDir dir;
+    const auto &root = dir.path();
+    writeText(root / "opus.ogg", std::string("OggS\0\x02", 6) + std::string(22, '\0') + "OpusHead");
+    writeText(root / "vorbis.ogg", std::string("OggS\0\x02", 6) + std::string(22, '\0') + "\x01vorbis");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.mp3", "audio/mpeg"}, {"a.FLAC", "audio/flac"}, {"a.m4a", "audio/mp4"}, {"a.aac", "audio/aac"},
+        {"a.opus", "audio/ogg"}, {"a.wav", "audio/wav"},   {"opus.ogg", "audio/ogg"}, {"vorbis.ogg", ""},
+        {"a.txt", ""},           {"a.wma", ""},
+    };
+    for (const auto &[name, mime] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(playableMimeType(root / name), mime);
+    }
+    EXPECT_EQ(audioFormat(root / "vorbis.ogg").refusal, "Ogg Vorbis");
+    EXPECT_EQ(audioFormat(root / "a.txt").refusal, "");
 }
 
 TEST(Library, MissingOrEmptyFolderGivesNoChannels)

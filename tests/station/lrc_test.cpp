@@ -48,27 +48,73 @@ TEST(Lrc, ReadsMetadata)
     EXPECT_EQ(lrc.offsetMs, 250);
 }
 
-TEST(Lrc, MalformedFilesGiveNoLines)
+// Shapes met in lyric files from the wild, with what the common readers take from them; the
+// first group is the line table of the lrc-kit reader's published tests.
+TEST(Lrc, RealWorldShapes)
 {
-    const std::vector<std::pair<const char *, std::string>> cases = {
-        {"unclosed tag", "[00:01.00]a\n[00:02.00"},
-        {"seconds out of range", "[00:61.00]a"},
-        {"letters in a time", "[0x:01.00]a"},
-        {"fraction too long", "[00:01.0000]a"},
-        {"huge minutes", "[99999999999:00.00]a"},
-        {"bad offset", "[offset:soon]\n[00:01.00]a"},
-        {"tag without colon", "[hello]\n[00:01.00]a"},
-        {"NUL byte", std::string("[00:01.00]a\0b", 13)},
-        {"not UTF-8", "[00:01.00]\xB8\xE8\xB4\xCA"},
-        {"truncated UTF-8", "[00:01.00]\xE6\x99"},
-        {"UTF-16 surrogate", "[00:01.00]\xED\xA0\x80"},
-        {"binary", "\x89PNG\r\n\x1A\n\x00\x00"},
+    const std::vector<Case> cases = {
+        {"minutes without a leading zero", "[1:10.10]hello", {{70100, "hello"}}},
+        {"':' before the fraction", "[1:10:10]hello", {{70100, "hello"}}},
+        {"blanks inside the stamp", "[ 1 : 10 . 10 ] hello ", {{70100, "hello"}}},
+        {"three-digit seconds and fraction", "[01:010.010] hello ", {{70010, "hello"}}},
+        {"blanks before the stamp", "  [1:00] hello", {{60000, "hello"}}},
+        {"three stamps with blanks between", " [1:00 ]  [  2:00] [ 3:01 ]  hello",
+         {{60000, "hello"}, {120000, "hello"}, {181000, "hello"}}},
+        {"no stamp, no tag", "\ntest\n[:]\n", {}},
+        {"seconds past 59 are plain numbers", "[00:60.00]a\n[00:75.5]b", {{60000, "a"}, {75500, "b"}}},
+        {"four-digit fraction", "[00:01.1234]a", {{1123, "a"}}},
+        {"words where the offset belongs are ignored",
+         "[offset:+/- Overall timestamp adjustment in milliseconds, + shifts time up, - shifts down]\n"
+         "[00:09.010]i guess\n[00:12.080]the way",
+         {{9010, "i guess"}, {12080, "the way"}}},
+        {"section marks", "[Chorus]\n[00:01.00]a\n[Verse 2]\n[00:02.00]b", {{1000, "a"}, {2000, "b"}}},
+        {"an unclosed tag", "[Intro\n[00:01.00]a", {{1000, "a"}}},
+        {"untimed text between lines", "invail line\n[00:01.00]a\ncopy line\n[00:01.00]a", {{1000, "a"}, {1000, "a"}}},
+        {"a stamp that is no time", "[00:xx]bad\n[0x:01.00]bad\n[00:01.00]a", {{1000, "a"}}},
+        {"foobar2000 word stamps", "[00:05.000] hello [00:06.000] world\n[00:09.250] feel [00:10.500] the",
+         {{5000, "hello world"}, {9250, "feel the"}}},
+        {"A2 word stamps", "[00:02.000] <00:02.500> spark <00:03.000> light", {{2000, "spark light"}}},
+        {"word stamps between characters", "[00:01.00]<00:01.00>你<00:01.30>好", {{1000, "你好"}}},
     };
-    for (const auto &[name, text] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(parseLrc(text).lines.empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseLrc(c.text).lines, c.lines);
     }
-    EXPECT_TRUE(parseLrc("").lines.empty());
+}
+
+TEST(Lrc, ReadsTheCharacterSetsLyricFilesComeIn)
+{
+    const std::u16string text = u"[ti:晨光]\n[00:01.00]你好\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    const std::vector<std::pair<const char *, std::string>> cases = {
+        {"UTF-8", "[ti:晨光]\n[00:01.00]你好\n"},
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF[ti:晨光]\n[00:01.00]你好\n"},
+        {"UTF-16LE with byte order mark", le},
+        {"UTF-16BE with byte order mark", be},
+        {"GB18030", "[ti:\xB3\xBF\xB9\xE2]\n[00:01.00]\xC4\xE3\xBA\xC3\n"},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const auto lrc = station::parseLrcFile(bytes);
+        EXPECT_EQ(lrc.title, "晨光");
+        EXPECT_EQ(lrc.lines, (std::vector<LrcLine>{{1000, "你好"}}));
+    }
+}
+
+TEST(Lrc, PlainLyricTextShowsStill)
+{
+    const auto plain = station::lyricsFromText("First line\r\n\r\n  Second line \n");
+    EXPECT_FALSE(plain.timed);
+    EXPECT_EQ(plain.lines, (std::vector<LrcLine>{{0, "First line"}, {0, "Second line"}}));
+    const auto timed = station::lyricsFromText("[00:02.00]sung\n");
+    EXPECT_TRUE(timed.timed);
+    EXPECT_EQ(timed.lines, (std::vector<LrcLine>{{2000, "sung"}}));
 }
 
 TEST(Lrc, ManyLinesStayBounded)
@@ -76,7 +122,7 @@ TEST(Lrc, ManyLinesStayBounded)
     std::string text;
     for (int i = 0; i < 30000; ++i)
         text += "[00:01.00]x\n";
-    EXPECT_TRUE(parseLrc(text).lines.empty());  // beyond any real lyric file
+    EXPECT_EQ(parseLrc(text).lines.size(), 20000u);  // beyond any real lyric file
     EXPECT_TRUE(parseLrc(std::string(100000, '[')).lines.empty());
 }
 

@@ -245,14 +245,34 @@ TEST_F(AgentCheck, FailedDownloadStopsDownloadsForTheRun)
     agent.CheckForUpdate();
     EXPECT_EQ(agent.installerPath(), (m_temp.path() / "67387906.exe").string());
     EXPECT_TRUE(agent.downloadStarted());
-    EXPECT_TRUE(std::filesystem::exists(agent.installerPath()));
+    EXPECT_FALSE(std::filesystem::exists(agent.installerPath())) << "a failed transfer leaves nothing behind";
     EXPECT_EQ(readFile(m_temp.path() / "0.exe"), "someone else's");
 
     announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer));
     agent.CheckForUpdate();
     EXPECT_EQ(agent.downloadUrl(), m_server.url("/setup.bin"));
     EXPECT_FALSE(agent.quitRequested());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.path()), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.path()), {}), 1);
+}
+
+TEST_F(AgentCheck, AFailedTransferLeavesNoPartialInstallerBehind)
+{
+    m_server.routes().Get("/huge.bin", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(3 << 20, 'x'), "application/octet-stream");
+    });
+    const std::string cases[] = {
+        "http://127.0.0.1:" + std::to_string(freePort()) + "/setup.bin",  // nobody listens
+        m_server.url("/huge.bin"),                                        // past the installer cap
+        m_server.url("/missing.bin"),                                     // 404
+    };
+    for (const std::string& url : cases) {
+        SCOPED_TRACE(url);
+        announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer), url);
+        Agent agent = makeAgent();
+        agent.CheckForUpdate();
+        EXPECT_FALSE(agent.quitRequested());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.path()), {}), 0);
+    }
 }
 
 TEST_F(AgentCheck, UnusableAnswersKeepTheLastAddress)

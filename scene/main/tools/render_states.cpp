@@ -41,7 +41,7 @@ QPointF popupPlace(const scene::Popup& popup, const scene::Element& root)
     return {t.x() + popup.horizontalOffset(), t.y() + target->height()};
 }
 
-void save(MainScene& main, const QString& file, std::initializer_list<scene::Popup*> popups = {}, qreal ratio = 1)
+void saveAt(MainScene& main, const QString& file, std::initializer_list<scene::Popup*> popups, qreal ratio)
 {
     QImage image(QSize(734, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -62,6 +62,16 @@ void save(MainScene& main, const QString& file, std::initializer_list<scene::Pop
     painter.end();
     if (!image.save(file))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+// Each state at one and at two device pixels per unit ("2-player.png", "2-player@2x.png"): at 2
+// the vector parts, the text and the skin's own art are drawn at device resolution.
+void save(MainScene& main, const QString& file, std::initializer_list<scene::Popup*> popups = {})
+{
+    saveAt(main, file, popups, 1);
+    QString doubled = file;
+    doubled.insert(doubled.lastIndexOf(u'.'), QStringLiteral("@2x"));
+    saveAt(main, doubled, popups, 2);
 }
 
 void showPanel(MainForm& f, scene::Rectangle* panel)
@@ -102,8 +112,6 @@ int main(int argc, char* argv[])
     showPanel(f, f.pnFmPlay);
     f.lastAlbum_bg->setVisible(true);
     save(*main, out + QStringLiteral("/2-player.png"));
-    // The same at twice the density: vector parts stay sharp, pictures are sampled smoothly.
-    save(*main, out + QStringLiteral("/2-player@2x.png"), {}, 2);
     f.rgl_share->setVisible(true);
     save(*main, out + QStringLiteral("/3-share-strip.png"), {f.vgpShare});
     f.rgl_share->setVisible(false);

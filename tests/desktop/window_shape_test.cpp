@@ -1,0 +1,214 @@
+// Translucent windows under an X server without a compositing manager (plain Xvfb with a white
+// root): the main window and its popups are cut to what they draw, so nothing outside their shape
+// shows black; a compositing manager coming and going at run time switches the shapes off and on.
+// Run through on_desktop.sh.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/compositing.h"
+#include "scene/main/main_scene.h"
+#include "scene/scene_view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    for (int waited = 0; !condition() && waited < ms; waited += 50)
+        QTest::qWait(50);
+    return condition();
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+struct Look {
+    int outside = 0;       // pixels of the window's rectangle outside its shape
+    int blackOutside = 0;  // of those, how many show black where what lies beneath does not
+    int blackInRect = 0;   // pixels of the window's rectangle that show black over something that is not
+};
+
+QImage grab(const QRect& place)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+}
+
+// What the screen shows over `place` with a window of `shape` there, against what lies beneath it.
+Look compare(const QImage& shown, const QImage& beneath, const QRegion& shape)
+{
+    Look look;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool black = isBlack(shown.pixel(x, y)) && !isBlack(beneath.pixel(x, y));
+            look.blackInRect += black;
+            if (!shape.contains(QPoint(x, y))) {
+                ++look.outside;
+                look.blackOutside += black;
+            }
+        }
+    }
+    return look;
+}
+
+QRegion shapeOf(const QWidget& window)
+{
+    return window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
+}
+
+// The main window over the white root of the screen.
+Look lookAt(QWidget& window)
+{
+    const QImage shown = grab(window.geometry());
+    QImage white(shown.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return compare(shown, white, shapeOf(window));
+}
+
+// A compositing manager as far as the selection goes: it owns _NET_WM_CM_S0 while it lives.
+class StandInCompositor {
+public:
+    StandInCompositor() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t owner = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        xcb_set_selection_owner(m_connection, owner, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(m_connection);
+    }
+    ~StandInCompositor() { xcb_disconnect(m_connection); }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+class WindowShapes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_main = mainwindow::loadMainScene().release();
+        mainwindow::MainForm& f = s_main->form;
+        mainwindow::loadSkin(f, QStringLiteral(LUMBRA_BIN_DIR "/"));
+        f.pnlMain->setVisible(false);
+        f.pnFmPlay->setVisible(true);
+        f.pnFmPlay->setX(0);
+        s_window = new QWidget(nullptr, Qt::FramelessWindowHint);
+        s_window->setFixedSize(734, 500);
+        scene::SceneView::makeTranslucentFrameless(*s_window);
+        s_view = new scene::SceneView(s_main->scene, s_window);
+        s_view->setGeometry(s_window->rect());
+        s_window->move(200, 200);
+        s_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_window));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_window;
+        delete s_main;
+    }
+
+    // Opens `popup`, lets its slide finish, and looks at its window on the screen against what
+    // the same place shows once it is closed.
+    static Look lookAtOpen(scene::Popup* popup)
+    {
+        popup->open();
+        QWidget* window = s_view->popupWindow(*popup);
+        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        if (!window)
+            return {};
+        QTest::qWait(800);
+        const QRect place = window->geometry();
+        const QRegion shape = shapeOf(*window);
+        const QImage shown = grab(place);
+        popup->close();
+        QTest::qWait(800);
+        return compare(shown, grab(place), shape);
+    }
+
+    static inline mainwindow::MainScene* s_main = nullptr;
+    static inline QWidget* s_window = nullptr;
+    static inline scene::SceneView* s_view = nullptr;
+};
+
+TEST_F(WindowShapes, PlainXvfbHasNoCompositingManager)
+{
+    platform::CompositingMonitor monitor;
+    EXPECT_FALSE(monitor.isActive());
+}
+
+// Without shapes the see-through margins show black: the fault the shapes mend.
+TEST_F(WindowShapes, UnshapedPopupMarginsShowBlack)
+{
+    s_view->setShapesWindows(false);
+    EXPECT_GT(lookAtOpen(s_main->form.vgpPopvolume).blackInRect, 100);
+}
+
+TEST_F(WindowShapes, ShapedPopupsAndWindowShowNoBlackOutsideTheirShape)
+{
+    s_view->setShapesWindows(true);
+    mainwindow::MainForm& f = s_main->form;
+    for (scene::Popup* popup : {static_cast<scene::Popup*>(f.vgpPopvolume), static_cast<scene::Popup*>(f.vgpShare),
+                                static_cast<scene::Popup*>(f.MessagePopup1)}) {
+        SCOPED_TRACE(popup->name().toStdString());
+        const Look look = lookAtOpen(popup);
+        EXPECT_EQ(look.blackOutside, 0);
+        if (popup == f.vgpPopvolume) {
+            EXPECT_GT(look.outside, 100) << "the volume popup has see-through margins";
+        }
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(lookAt(*s_window).blackOutside, 0);
+    s_view->setShapesWindows(false);
+}
+
+// A compositing manager that starts composes the margins itself; when it ends, shapes come back.
+TEST_F(WindowShapes, ShapesFollowACompositingManagerAtRunTime)
+{
+    platform::CompositingMonitor monitor;
+    QObject::connect(&monitor, &platform::CompositingMonitor::changed, s_view,
+                     [](bool active) { s_view->setShapesWindows(!active); });
+    s_view->setShapesWindows(!monitor.isActive());
+    scene::Popup* popup = s_main->form.vgpPopvolume;
+    popup->open();
+    QWidget* window = s_view->popupWindow(*popup);
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(waitFor([&] { return !window->mask().isEmpty(); }, 2000)) << "shaped without a manager";
+    {
+        StandInCompositor compositor;
+        EXPECT_TRUE(waitFor([&] { return monitor.isActive(); }, 5000));
+        EXPECT_TRUE(window->mask().isEmpty()) << "a compositing manager shows the margins see-through";
+    }
+    EXPECT_TRUE(waitFor([&] { return !monitor.isActive(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !window->mask().isEmpty(); }, 2000));
+    popup->close();
+    QTest::qWait(500);
+    EXPECT_EQ(lookAtOpen(popup).blackOutside, 0);
+    s_view->setShapesWindows(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
