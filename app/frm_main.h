@@ -70,6 +70,7 @@ public:
 
     mainwindow::MainForm& form() { return m_main->form; }
     page::PageHost& wbParse() { return *m_wbParse; }
+    const lyrics::LyricSync& lyrics() const { return *m_lyrics; }
     // Handler names of the form that nothing carries (empty when everything is wired).
     const QStringList& unboundHandlers() const { return m_unboundHandlers; }
 

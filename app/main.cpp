@@ -41,8 +41,13 @@ int main(int argc, char* argv[])
     page::switchOffEngineMediaControls();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    if (!platform::IsFirstInstance(kInstanceMutexName))
-        return 0;
+    try {
+        if (!platform::IsFirstInstance(kInstanceMutexName))
+            return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Lumbra5: %s\n", error.what());
+        return 1;
+    }
 
     // Wayland desktops find the window's icon and menu entry by this name (the installed lumbra5.desktop).
     QGuiApplication::setDesktopFileName(QStringLiteral("lumbra5"));

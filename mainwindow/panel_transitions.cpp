@@ -12,17 +12,36 @@ constexpr float kPanelWidth = 734;
 
 void PanelTransitions::slide(scene::Rectangle* outgoing, scene::Rectangle* incoming)
 {
+    m_waiting.push_back({outgoing, incoming});
+    // The slide running now (further down this stack) takes it when it ends.
     if (m_sliding)
         return;
     m_sliding = true;
-    incoming->setX(kPanelWidth);
-    incoming->setVisible(true);
-    outgoing->setEnabled(false);
-    scene::AnimateFloat(*incoming, u"Position.X", 0, 0.5);
-    scene::AnimateFloatWait(*outgoing, u"Position.X", -kPanelWidth, 0.5);
-    outgoing->setEnabled(true);
-    outgoing->setVisible(false);
-    m_sliding = false;
+    struct Done {
+        PanelTransitions& t;
+        ~Done()
+        {
+            t.m_sliding = false;
+            t.m_waiting.clear();
+        }
+    } done{*this};
+    while (!m_waiting.empty()) {
+        const Slide next = m_waiting.front();
+        m_waiting.pop_front();
+        if (next.outgoing->visible() && next.incoming != next.outgoing)
+            run(next);
+    }
+}
+
+void PanelTransitions::run(const Slide& s)
+{
+    s.incoming->setX(kPanelWidth);
+    s.incoming->setVisible(true);
+    s.outgoing->setEnabled(false);
+    scene::AnimateFloat(*s.incoming, u"Position.X", 0, 0.5);
+    scene::AnimateFloatWait(*s.outgoing, u"Position.X", -kPanelWidth, 0.5);
+    s.outgoing->setEnabled(true);
+    s.outgoing->setVisible(false);
 }
 
 void PanelTransitions::btnFmPlay_SetClick() { slide(f.pnFmPlay, f.pnSet); }

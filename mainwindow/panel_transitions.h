@@ -4,6 +4,8 @@
 
 #include "mainwindow/main_form.h"
 
+#include <deque>
+
 namespace mainwindow {
 
 class PanelTransitions {
@@ -27,13 +29,21 @@ public:
     bool sliding() const { return m_sliding; }
 
 private:
-    // A slide started while another runs is ignored: both would hide their own outgoing panel at
-    // the end, which could leave no panel visible.
+    struct Slide {
+        scene::Rectangle* outgoing;
+        scene::Rectangle* incoming;
+    };
+
+    // A slide asked for while another runs waits for it to end and then runs, in the order asked
+    // (run together, both would hide their own outgoing panel and could leave none visible). One
+    // whose outgoing panel is no longer shown by then is dropped.
     void slide(scene::Rectangle* outgoing, scene::Rectangle* incoming);
+    void run(const Slide& slide);
     void showTab(scene::Rectangle* page);
 
     MainForm& f;
     bool m_sliding = false;
+    std::deque<Slide> m_waiting;
 };
 
 }  // namespace mainwindow

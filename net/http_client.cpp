@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -135,7 +136,7 @@ bool buildHeaders(const HttpRequest& request, HeaderList& list)
             return false;
     }
     if (!request.exactHeaders)
-        return true;
+        return request.sendAccept || list.append("Accept:");
     if (!request.cookies.empty() && !list.append("Cookie: " + request.cookies))
         return false;
     for (std::string_view own : kCurlOwnHeaders) {
@@ -178,6 +179,30 @@ void applyAddressAndMethod(CURL* h, const HttpRequest& request)
     }
 }
 
+// The environment's exceptions, plus loopback: a proxy could never reach this machine's own services.
+std::string noProxyList()
+{
+    std::string list = "localhost,127.0.0.0/8,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* given = std::getenv(name); given && *given) {
+            list = std::string(given) + "," + list;
+            break;
+        }
+    }
+    return list;
+}
+
+void applyProxy(CURL* h, const HttpRequest& request)
+{
+    if (!request.useEnvironmentProxy) {
+        // An empty proxy overrides every proxy variable of the environment.
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        return;
+    }
+    const std::string noProxy = noProxyList();
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+}
+
 std::uint64_t bodyCap(const HttpRequest& request)
 {
     if (request.maxBodyBytes > 0 || request.outputFile)
@@ -188,7 +213,7 @@ std::uint64_t bodyCap(const HttpRequest& request)
 void applyLimits(CURL* h, const HttpRequest& request)
 {
     if (request.acceptGzipDeflate)
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip,deflate");
 
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
@@ -235,6 +260,7 @@ HttpResult perform(const HttpRequest& request, const std::function<bool()>& canc
             curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
     }
     applyLimits(h, request);
+    applyProxy(h, request);
 
     Transfer transfer;
     transfer.memory = &result.body;

@@ -31,7 +31,11 @@ struct HttpRequest {
     std::vector<Header> headers;
     std::string body;
     std::string userAgent;              // used when exactHeaders is false
-    bool acceptGzipDeflate = false;     // ask for and decode gzip/deflate
+    bool sendAccept = true;             // libcurl's "Accept: */*", when exactHeaders is false
+    bool acceptGzipDeflate = false;     // ask for ("Accept-Encoding: gzip,deflate") and decode gzip/deflate
+    // Through the environment's proxy (http_proxy, https_proxy, ftp_proxy, all_proxy, no_proxy), or
+    // straight to the server. Loopback addresses never go through a proxy.
+    bool useEnvironmentProxy = true;
     bool followRedirects = false;
     bool failOnHttpError = true;        // a final status outside 200..299 is a failure
     std::vector<std::string> allowedSchemes{"http", "https"};  // redirects are held to the same list

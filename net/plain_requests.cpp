@@ -65,6 +65,8 @@ std::optional<HttpRequest> plainGetRequest(std::string_view url)
     request.url = std::string(url);
     request.version = HttpVersion::Http11;
     request.exactHeaders = true;
+    // Straight to the server, as the maker's servers have always been reached.
+    request.useEnvironmentProxy = false;
     request.headers = {{"Host", address->hostHeader},
                        {"Accept", "text/html, */*"},
                        {"Accept-Encoding", "identity"},
@@ -82,6 +84,8 @@ std::optional<HttpRequest> formPostRequest(std::string_view url, std::string bod
     request.url = std::string(url);
     request.version = HttpVersion::Http10;
     request.exactHeaders = true;
+    // Straight to the server, as the maker's servers have always been reached.
+    request.useEnvironmentProxy = false;
     request.headers = {{"Connection", "keep-alive"},
                        {"Content-Type", "application/x-www-form-urlencoded"},
                        {"Content-Length", std::to_string(body.size())},

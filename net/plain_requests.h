@@ -23,6 +23,8 @@ struct HttpAddress {
 // Splits an http:// or https:// address; nullopt for anything else or a malformed authority.
 std::optional<HttpAddress> splitHttpAddress(std::string_view url);
 
+// Both connect straight to the server: no proxy of the environment is used.
+
 // HTTP/1.1 GET with Host, Accept "text/html, */*", Accept-Encoding "identity", User-Agent and nothing
 // else; redirects not followed, any status outside 200..299 a failure, http and https only.
 std::optional<HttpRequest> plainGetRequest(std::string_view url);

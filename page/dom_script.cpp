@@ -81,8 +81,9 @@ const attribute = (n, name) => {
   if (raw === null) fail('no attribute "' + name + '"');
   let v = raw;
   const lname = name.toLowerCase();
-  // Addresses come back resolved against the page, as the page's links would follow them.
-  if (lname === 'href' || lname === 'src') {
+  // Addresses come back resolved against the page, as the page's links would follow them. An empty
+  // one stays empty: resolved, it would name the page itself.
+  if ((lname === 'href' || lname === 'src') && trim(raw) !== '') {
     try { v = new URL(raw, n.baseURI).href; } catch (e) { v = raw; }
   }
   return trim(v);

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <signal.h>
 #include <spawn.h>
+#include <system_error>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,24 +39,54 @@ bool IsWin64()
     return detail::isWin64For(sizeof(void*), name.machine);
 }
 
+namespace {
+
+[[noreturn]] void failInstanceLock(const std::filesystem::path& path, std::string_view what)
+{
+    throw std::system_error(errno, std::generic_category(),
+                            "the single-instance lock " + path.string() + " " + std::string(what));
+}
+
+// The session's runtime folder, else a folder of this user's own in the temporary folder. A fixed
+// name in a folder that everybody may write could be planted by another user, so the folder is
+// made owner-only and refused unless it is a real folder of this user that nobody else may enter.
+std::filesystem::path instanceLockFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        return runtime;
+    const std::filesystem::path folder = TempFolder() / ("lumbra-" + std::to_string(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        failInstanceLock(folder, "cannot be made");
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        failInstanceLock(folder, "cannot be examined");
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        errno = EPERM;
+        failInstanceLock(folder, "is no folder of this user's own (owner-only)");
+    }
+    return folder;
+}
+
+}  // namespace
+
 bool IsFirstInstance(std::string_view mutexName)
 {
     std::string name(mutexName);
     for (char& c : name)
         if (c == '/')
             c = '_';
-    std::string path;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
-        path = std::string(runtime) + "/" + name + ".lock";
-    else
-        path = "/tmp/" + name + "-" + std::to_string(::getuid()) + ".lock";
+    const std::filesystem::path path = instanceLockFolder() / (name + ".lock");
     // Held for the life of the process (close-on-exec, so no child inherits it); the kernel drops it at exit.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return false;
+        failInstanceLock(path, "cannot be opened");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return false;
+        errno = error;
+        failInstanceLock(path, "cannot be locked");
     }
     return true;
 }

@@ -14,7 +14,8 @@ namespace platform {
 bool IsWin64();
 
 // Takes the session-wide lock of the given name and keeps it until the process ends.
-// True when this process is the first instance.
+// True when this process is the first instance, false when another holds the lock; throws
+// std::system_error when the lock cannot be made or opened, which says nothing of other instances.
 bool IsFirstInstance(std::string_view mutexName);
 
 // Starts the file with the parameter text, split into arguments by the Windows command-line rules,

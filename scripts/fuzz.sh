@@ -11,6 +11,9 @@
 # when they cover something new); failing inputs land in build-fuzz/work/<target>/artifacts.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The same cache entries from any checkout folder, so a CI clone elsewhere finds them.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 build="$top/build-fuzz"
 targets=(reg_file hive_registry autostart base64 version url update_answer lrc channel_html)
 

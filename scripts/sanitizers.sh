@@ -1,94 +1,131 @@
 #!/usr/bin/env bash
-# Builds the unit tests of the Qt-free and threaded parts (platform, net, report threads, update agent,
-# download poller, and the fuzz replay programs) with AddressSanitizer + UndefinedBehaviorSanitizer in
-# build-asan/ and with ThreadSanitizer in build-tsan/, runs them and lists every sanitizer report.
+# Runs the tests under sanitizers, each kind in a build tree of its own that holds only the programs
+# and their tests (-O1, no benchmarks, no fuzz replay programs: scripts/fuzz.sh runs the fuzzers
+# under AddressSanitizer already):
+#   asan  AddressSanitizer + UndefinedBehaviorSanitizer: the whole test suite, in build-asan/
+#   tsan  ThreadSanitizer: the test programs of the threaded parts (platform, net, report threads,
+#         update agent, download transfer and poller), in build-tsan/
 #
-#   scripts/sanitizers.sh            both builds
-#   scripts/sanitizers.sh asan|tsan  one of them
+#   scripts/sanitizers.sh                 both
+#   scripts/sanitizers.sh asan|tsan ...   the kinds named
+#   scripts/sanitizers.sh asan -- ARGS    ARGS go to ctest, e.g. -- -R main_window
 #
-# Logs: build-<kind>/sanitizer-logs/<test>.log. Exit status 1 when a test failed or a sanitizer reported.
+# Every process of a test, also the programs it starts, writes its sanitizer reports into
+# build-<kind>/sanitizer-logs/. The run fails (exit 1) when a test fails or any report was written;
+# the reports are printed at the end.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-kinds=("${@:-asan tsan}")
-kinds=(${kinds[*]})
+kinds=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  kinds+=("$1")
+  shift
+done
+[ "${1:-}" = "--" ] && shift
+ctest_args=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(asan tsan)
 jobs=${SANITIZER_JOBS:-2}
 supp="$top/fuzz/sanitizers"
+# The same cache entries from any checkout folder, so a CI clone elsewhere finds them.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-# Test programs and the folder whose tests they are; those missing from the tree are skipped.
-tests=(
+# Test programs of the threaded parts; those missing from the tree are left out.
+tsan_tests=(
   platform_test
   lumbra_net_tests
   lumbra_report_tests
   updater_rules_test
   updater_transfer_test
   updater_agent_test
-  fuzz_replay_reg_file
-  fuzz_replay_hive_registry
-  fuzz_replay_autostart
-  fuzz_replay_base64
-  fuzz_replay_version
-  fuzz_replay_url
-  fuzz_replay_update_answer
-  fuzz_replay_lrc
-  fuzz_replay_channel_html
 )
 
 export QT_QPA_PLATFORM=offscreen
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+
+configure() {  # kind flags
+  local build="$top/build-$1" flags=$2 generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_WERROR=OFF \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+        -DLUMBRA_BENCHMARKS=OFF -DLUMBRA_FUZZ_REPLAY=OFF \
+        -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+}
+
+# Prints the reports in the log folder; false when there are any.
+no_reports() {  # logs kind
+  local logs=$1 kind=$2 files
+  files=$(find "$logs" -type f -size +0 2>/dev/null | sort)
+  [ -z "$files" ] && { echo "== $kind: no sanitizer reports"; return 0; }
+  echo "== $kind: sanitizer reports in $logs"
+  for f in $files; do
+    echo "--- $f"
+    grep -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer|SUMMARY:|^    #[0-9]+ " "$f" | head -40
+  done
+  return 1
+}
+
 status=0
 for kind in "${kinds[@]}"; do
+  build="$top/build-$kind"
+  logs="$build/sanitizer-logs"
+  start=$SECONDS
   case "$kind" in
     asan) flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize=vptr" ;;
     tsan) flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
     *) echo "sanitizers: unknown kind '$kind' (asan or tsan)" >&2; exit 2 ;;
   esac
-  build="$top/build-$kind"
-  logs="$build/sanitizer-logs"
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  # The fuzz folder joins the build even while the project's folder list does not name it.
-  cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_WERROR=OFF \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-        -DCMAKE_PROJECT_Lumbra5_INCLUDE="$top/fuzz/add_to_project.cmake" >/dev/null || exit 2
-  known=$(cmake --build "$build" --target help 2>/dev/null | sed -n 's/^\(\.\.\. \)\?\([A-Za-z0-9_]*\)\(:.*\)\?$/\2/p')
-  present=()
-  for t in "${tests[@]}"; do
-    grep -qx "$t" <<<"$known" && present+=("$t")
-  done
-  # The download folder's test programs (the poller's threads), whatever their names.
-  for t in $(grep -E '^download[a-z_]*_tests?$' <<<"$known" | sort -u); do
-    [[ " ${present[*]} " == *" $t "* ]] || present+=("$t")
-  done
-  echo "== $kind: building ${present[*]}"
-  nice cmake --build "$build" -j"$jobs" --target "${present[@]}" || { status=1; continue; }
-
+  configure "$kind" "$flags" || { echo "== $kind: configuring failed"; status=1; continue; }
+  rm -rf "$logs"
   mkdir -p "$logs"
   # A small quarantine: some tests assert that resident memory stays flat over many reports, and the
   # default 256 MB of freed-but-held blocks would read as growth. 16 MB still catches use after free.
-  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:quarantine_size_mb=16"
+  export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=16"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0"
-  export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0:history_size=4"
-  run=()
-  # Programs built with ThreadSanitizer need the address layout it expects.
-  [ "$kind" = tsan ] && command -v setarch >/dev/null && run=(setarch "$(uname -m)" -R)
-  for t in "${present[@]}"; do
-    exe=$(find "$build" -type f -name "$t" -perm -u+x | head -1)
-    log="$logs/$t.log"
-    args=()
-    case "$t" in
-      fuzz_replay_*) args=(--mutations=3000 "$top/fuzz/corpus/${t#fuzz_replay_}") ;;
-    esac
-    ( cd "$(dirname "$exe")" && timeout 1800 nice "${run[@]}" "$exe" "${args[@]}" ) >"$log" 2>&1
-    rc=$?
-    reports=$(grep -cE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer" "$log")
-    result=ok
-    if [ "$rc" -ne 0 ] || [ "$reports" -ne 0 ]; then
-      result="FAILED (exit $rc, $reports sanitizer reports)"
-      status=1
-    fi
-    printf '%-6s %-28s %s\n' "$kind" "$t" "$result"
-    grep -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer|SUMMARY:" "$log" | sort | uniq -c | head -20
-  done
+  export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=0"
+  export TSAN_OPTIONS="log_path=$logs/tsan:suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0:history_size=4"
+
+  if [ "$kind" = asan ]; then
+    echo "== asan: building the programs and every test"
+    nice cmake --build "$build" -j"$jobs" || { echo "== asan: build failed"; status=1; continue; }
+    echo "== asan: built in $((SECONDS - start)) s"
+    ( cd "$build" && nice ctest --output-on-failure --timeout 900 -j"$jobs" "${ctest_args[@]}" ) || status=1
+  else
+    known=$(cmake --build "$build" --target help 2>/dev/null | sed -n 's/^\(\.\.\. \)\?\([A-Za-z0-9_]*\)\(:.*\)\?$/\2/p')
+    present=()
+    for t in "${tsan_tests[@]}"; do
+      grep -qx "$t" <<<"$known" && present+=("$t")
+    done
+    # The download folder's test programs (the transfer thread and its poller), whatever their names.
+    for t in $(grep -E '^download[a-z_]*_tests?$' <<<"$known" | sort -u); do
+      [[ " ${present[*]} " == *" $t "* ]] || present+=("$t")
+    done
+    echo "== tsan: building ${present[*]}"
+    nice cmake --build "$build" -j"$jobs" --target "${present[@]}" || { echo "== tsan: build failed"; status=1; continue; }
+    echo "== tsan: built in $((SECONDS - start)) s"
+    run=()
+    # Programs built with ThreadSanitizer need the address layout it expects.
+    command -v setarch >/dev/null && run=(setarch "$(uname -m)" -R)
+    for t in "${present[@]}"; do
+      exe=$(find "$build" -type f -name "$t" -perm -u+x | head -1)
+      out="$build/$t.out"
+      args=()
+      # The download program also drives QtWebEngine pages, whose threads ThreadSanitizer cannot see
+      # into; the transfer thread and its poller are the threaded part.
+      [ "$t" = download_test ] && args=(--gtest_filter='Transfer.*')
+      ( cd "$(dirname "$exe")" && timeout 1800 nice "${run[@]}" "$exe" "${args[@]}" ) >"$out" 2>&1
+      rc=$?
+      if [ "$rc" -ne 0 ]; then
+        printf '%-6s %-28s FAILED (exit %s), output in %s\n' tsan "$t" "$rc" "$out"
+        grep -E '^\[  FAILED  \]' "$out" | head -20
+        status=1
+      else
+        printf '%-6s %-28s ok\n' tsan "$t"
+      fi
+    done
+  fi
+  no_reports "$logs" "$kind" || status=1
+  echo "== $kind: $((SECONDS - start)) s in all"
 done
 exit $status

@@ -118,6 +118,8 @@ HttpGetResult HttpGet(std::string_view url, const TransferSettings& settings,
 
     net::HttpRequest request;
     request.userAgent = "Lumbra Internet Utils";
+    // No accepted types; the only content header is the decoding's "Accept-Encoding: gzip,deflate".
+    request.sendAccept = false;
     request.acceptGzipDeflate = true;
     request.failOnHttpError = false;
     request.connectTimeoutMs = settings.limits.connectTimeoutMs;

@@ -1,19 +1,23 @@
 // The real main window in this process, on the built-in station: start-up, settings keys, the
-// first song, and that every handler of the form is carried by something.
+// first song, that every handler of the form is carried by something, and the window's life: close
+// buttons, the notification-area menu, quitting, and a start by the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
+#include <QUrl>
 
 #include "app/frm_main.h"
 #include "download/download_window.h"
@@ -189,8 +193,11 @@ void busCall(QDBusConnection& bus, const QString& method)
 // Media keys and the desktop's player widget reach the window through the session bus.
 TEST_F(MainWindow, DesktopMediaControlsSeeTheSongAndActOnThePlayer)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qgetenv("CI") == "true")
+            FAIL() << "no session bus (the test runs under dbus-run-session)";
         GTEST_SKIP() << "no session bus";
+    }
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("media-key-client"));
     const mainwindow::MainForm& f = s_window->form();
     ASSERT_TRUE(waitFor([&] { return f.txtSongTitle->text() != QStringLiteral("Say Hello"); }, 30000));
@@ -213,4 +220,114 @@ TEST_F(MainWindow, DesktopMediaControlsSeeTheSongAndActOnThePlayer)
     QDBusConnection::disconnectFromBus(QStringLiteral("media-key-client"));
 }
 
+// Where the window goes when it is sent away: hidden, or minimised where no notification area could
+// bring it back.
+bool sentAway(const QWidget& window)
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() ? !window.isVisible() : window.isMinimized();
+}
+
+TEST_F(MainWindow, CloseButtonsSendTheWindowAwayAndTheIconBringsItBack)
+{
+    mainwindow::MainForm& f = s_window->form();
+    ASSERT_TRUE(waitFor([&] { return f.pnFmPlay->visible(); }, 30000));
+    for (scene::Element* close : {static_cast<scene::Element*>(f.btnltFmPlayTop_Close),
+                                  static_cast<scene::Element*>(f.btnFmListTop_Close)}) {
+        SCOPED_TRACE(close->name().toStdString());
+        close->click();
+        EXPECT_TRUE(waitFor([&] { return sentAway(*s_window); }, 5000));
+        Q_EMIT s_window->TrayIcon1.activated(QSystemTrayIcon::DoubleClick);
+        EXPECT_TRUE(waitFor([&] { return s_window->isVisible() && !s_window->isMinimized(); }, 5000));
+    }
+    EXPECT_TRUE(f.pnFmPlay->visible()) << "the panel is as it was";
+    EXPECT_TRUE(s_window->TrayIcon1.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 }  // namespace
+
+// Takes the addresses the desktop would open (named for the meta-object compiler).
+namespace main_window_test {
+class OpenedAddresses : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+}  // namespace main_window_test
+
+namespace {
+
+using main_window_test::OpenedAddresses;
+
+TEST_F(MainWindow, EachTrayMenuItemDoesItsJob)
+{
+    const mainwindow::MainForm& f = s_window->form();
+    ASSERT_TRUE(waitFor([&] { return f.txtSongTitle->text() != QStringLiteral("Say Hello"); }, 30000));
+    const QList<QAction*> items = s_window->pmtrayIcon1.actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("切歌"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("播放"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3]->text(), QStringLiteral("退出"));
+    EXPECT_EQ(items[4]->text(), QStringLiteral("关于"));
+
+    ASSERT_TRUE(waitFor([&] { return s_window->Nplay->isChecked(); }, 10000));
+    s_window->Nplay->trigger();
+    EXPECT_TRUE(waitFor([&] { return !s_window->Nplay->isChecked(); }, 5000)) << "paused";
+    s_window->Nplay->trigger();
+    EXPECT_TRUE(waitFor([&] { return s_window->Nplay->isChecked(); }, 5000)) << "playing again";
+
+    const QString before = f.txtSongTitle->text();
+    s_window->Nnext->trigger();
+    EXPECT_TRUE(waitFor([&] { return f.txtSongTitle->text() != before; }, 30000)) << "skipped to another song";
+
+    OpenedAddresses opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    s_window->Nabout->trigger();
+    EXPECT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }, 5000));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("http://www.lumbra.invalid")));
+}
+
+// Last of this suite: the window is closed for good.
+TEST_F(MainWindow, QuitClosesTheWindowAndReleasesTheLyrics)
+{
+    ASSERT_TRUE(waitFor([&] { return s_window->lyrics().lyricLines.has_value(); }, 10000));
+    s_window->Nclose->trigger();
+    EXPECT_TRUE(waitFor([&] { return !s_window->isVisible(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !s_window->lyrics().lyricLines.has_value(); }, 5000));
+}
+
+// A start by the session's autostart entry ("registry", exactly) leaves the window away; any other
+// first argument shows it.
+TEST(MainWindowStart, OnlyTheWordRegistryStartsTheWindowAway)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("LUMBRA_SERVICE_URL", "about:blank");
+    qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
+    const auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
+    for (const QString& argument : {QStringLiteral("registry"), QStringLiteral("Registry"), QStringLiteral("other")}) {
+        SCOPED_TRACE(argument.toStdString());
+        app::TfrmMain window(*registry, {QStringLiteral("Lumbra5"), argument});
+        window.show();
+        // The deferred start-up has made the lyric line list (after the step that sends the window away).
+        ASSERT_TRUE([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!window.lyrics().lyricLines.has_value() && clock.elapsed() < 20000)
+                QTest::qWait(50);
+            return window.lyrics().lyricLines.has_value();
+        }());
+        QTest::qWait(200);
+        EXPECT_EQ(sentAway(window), argument == QStringLiteral("registry"));
+        EXPECT_TRUE(window.TrayIcon1.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
+    }
+    qunsetenv("LUMBRA_SERVICE_URL");
+}
+
+}  // namespace
+
+#include "main_window_test.moc"

@@ -1,10 +1,14 @@
-// Starts the real program: the emulation value, the single instance, the refusal to start without it.
+// Starts the real program: the emulation value, the single instance, the refusal to start without it,
+// and the update agent it starts from its own folder.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <filesystem>
 
 namespace {
 
@@ -31,10 +35,11 @@ protected:
     QString machineHive() const { return m_home.filePath(QStringLiteral("machine/machine.reg")); }
     QString userHive() const { return m_home.filePath(QStringLiteral("config/lumbra/user.reg")); }
 
-    void start(QProcess& process, const QProcessEnvironment& env) const
+    void start(QProcess& process, const QProcessEnvironment& env,
+               const QString& program = QStringLiteral(LUMBRA_BIN_DIR "/Lumbra5")) const
     {
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LUMBRA_BIN_DIR "/Lumbra5"), {});
+        process.start(program, {});
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
@@ -109,6 +114,54 @@ TEST_F(ProgramEntry, UnwritableMachineHiveStopsTheStartWithTheErrorText)
                                     + m_home.filePath(QStringLiteral("machine"))))
         << "the box names the file that could not be written: " << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(userHive())) << "no window, no settings: the start stopped before";
+}
+
+// The program in a folder of its own, with a stand-in agent beside it that records its arguments.
+TEST_F(ProgramEntry, StartsTheAgentBesideItWithTwoBase64ArgumentsAndRunsOnWithoutIt)
+{
+    const QString folder = m_home.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/Lumbra5");
+    std::error_code linkError;
+    // A link is cheap where both folders share a file system; the agent is found beside the name started.
+    std::filesystem::create_hard_link(LUMBRA_BIN_DIR "/Lumbra5", program.toStdString(), linkError);
+    if (linkError) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMBRA_BIN_DIR "/Lumbra5"), program));
+    }
+    const QString record = m_home.filePath(QStringLiteral("agent-arguments"));
+    const QString agent = folder + QStringLiteral("/upfetch");
+    {
+        QFile script(agent);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(agent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("LUMBRA_NO_UPDATE_AGENT"));
+    env.insert(QStringLiteral("LUMBRA_WEB_HOST"), QStringLiteral("updates.lumbra.invalid:8080"));
+    {
+        QProcess process;
+        start(process, env, program);
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); })) << "the agent was not started";
+        const QStringList arguments = readFile(record).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(arguments.size(), 2) << readFile(record).toStdString();
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(arguments[0].toLatin1())), program);
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(arguments[1].toLatin1())),
+                  QStringLiteral("http://updates.lumbra.invalid:8080/Lumbra5_auto_update.php"));
+        process.terminate();
+        process.waitForFinished(20000);
+    }
+
+    ASSERT_TRUE(QFile::remove(agent));
+    QProcess withoutAgent;
+    start(withoutAgent, env, program);
+    EXPECT_FALSE(withoutAgent.waitForFinished(5000)) << "a missing agent ends nothing: "
+                                                     << withoutAgent.readAllStandardError().toStdString();
+    withoutAgent.terminate();
+    withoutAgent.waitForFinished(20000);
 }
 
 }  // namespace

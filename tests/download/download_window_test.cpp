@@ -223,6 +223,8 @@ protected:
                     return;
                 }
                 attachment(res, m_song);
+            } else if (id == "14") {
+                attachment(res, m_otherSong);
             } else if (id == "9") {
                 if (hit == 1)
                     attachment(res, m_song);
@@ -271,6 +273,7 @@ protected:
     }
 
     const std::string m_song = std::string(300000, 'm');
+    const std::string m_otherSong = std::string(200000, 'n');
     std::atomic<int> m_getHits = 0;
     std::atomic<int> m_tokens = 0;
     std::mutex m_mutex;
@@ -296,6 +299,26 @@ TEST_F(FixtureDownloadTest, RedirectedDownloadIsFetchedFromThePreRedirectAddress
     EXPECT_EQ(filesIn(m_savePath), QStringList{u"小雨.mp3"_s});
     EXPECT_TRUE(waitUntil([&] { return window->lblState->text() == u"下载完成：小雨.mp3"_s; }))
         << window->lblState->text().toStdString();
+}
+
+// Both windows' browsers share one profile, so each hears of the other's downloads too.
+TEST_F(FixtureDownloadTest, TwoWindowsEachKeepTheirOwnDownload)
+{
+    Tdownload* first = clickFor(7, u"甲"_s);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/甲.mp3"_s); }));
+    ASSERT_TRUE(transfersEnded());
+    Tdownload* second = clickFor(14, u"乙"_s);
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_savePath + u"/乙.mp3"_s); }));
+    ASSERT_TRUE(transfersEnded());
+
+    EXPECT_EQ(first->lblName->text(), u"甲"_s) << "the first window took the second one's download";
+    EXPECT_EQ(second->lblName->text(), u"乙"_s);
+    EXPECT_EQ(first->downloadURL(), m_server.url("/get/7"));
+    EXPECT_EQ(second->downloadURL(), m_server.url("/get/14"));
+    EXPECT_EQ(contentOf(m_savePath + u"/甲.mp3"_s).toStdString(), m_song);
+    EXPECT_EQ(contentOf(m_savePath + u"/乙.mp3"_s).toStdString(), m_otherSong);
+    EXPECT_EQ(filesIn(m_savePath), (QStringList{u"乙.mp3"_s, u"甲.mp3"_s}));
 }
 
 // Downloads that no redirect started: a plain link to the file, an <a download> link, a data:

@@ -61,11 +61,26 @@ TEST_F(PanelTransitionsTest, EverySlideEndsWithOnePanelAtRestAndTheLeavingOneHid
     expectAtRest(f->pnSet);
 }
 
-TEST_F(PanelTransitionsTest, ASecondSlideStartedDuringTheFirstIsIgnored)
+// A channel picked while the list slides in, or OK pressed while the settings slide in: the running
+// slide ends, then the one asked for runs. One that would start from a panel no longer shown is dropped.
+TEST_F(PanelTransitionsTest, ASlideAskedForDuringAnotherRunsAfterIt)
 {
     QTimer::singleShot(150, [this] { transitions->btnSetTop_ReturnClick(); });
     transitions->btnFmPlay_SetClick();
+    expectAtRest(f->pnFmPlay);
+    EXPECT_EQ(f->pnSet->x(), -734);
+
+    QTimer::singleShot(150, [this] { transitions->btnFmListTop_ReturnClick(); });
+    transitions->btnltFmPlayTop_ReturnClick();
+    expectAtRest(f->pnFmPlay);
+
+    QTimer::singleShot(150, [this] {
+        transitions->btnFmPlay_SetClick();  // from the player, which is leaving: dropped
+        transitions->btnltFmPlayTop_ReturnClick();
+    });
+    transitions->btnFmPlay_SetClick();
     expectAtRest(f->pnSet);
+    EXPECT_FALSE(transitions->sliding());
 }
 
 TEST_F(PanelTransitionsTest, TabsShowOnePageAndTheChoiceStays)

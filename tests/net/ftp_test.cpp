@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -77,8 +79,12 @@ private:
 
 TEST(FtpTransfer, LoginFromTheAddressAndOnlyWhenFtpIsAllowed)
 {
-    if (geteuid() != 0 || !std::filesystem::exists(kVsftpd) || !std::filesystem::exists("/var/run/vsftpd/empty"))
+    if (geteuid() != 0 || !std::filesystem::exists(kVsftpd) || !std::filesystem::exists("/var/run/vsftpd/empty")) {
+        // CI installs every tool a test needs; there a missing one is a failure, not a skip.
+        if (const char* ci = std::getenv("CI"); ci && std::string_view(ci) == "true")
+            FAIL() << "vsftpd (run as root, with its empty folder) is missing";
         GTEST_SKIP() << "vsftpd needs root and its empty folder";
+    }
     FtpServer server;
     ASSERT_TRUE(server.running());
     const std::string content(50000, 'f');

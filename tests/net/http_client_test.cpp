@@ -1,5 +1,6 @@
 // The libcurl client against a raw server on 127.0.0.1 that keeps the exact bytes it received.
 #include "net/http_client.h"
+#include "net/plain_requests.h"
 #include "tests/net/raw_server.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST_F(HttpClientTest, GzipAnswerIsDecoded)
     const auto result = net::perform(request);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.body, "lumbra cover bytes, lumbra cover bytes, lumbra cover bytes\n");
-    EXPECT_NE(server.requests().at(0).find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos);
+    EXPECT_NE(server.requests().at(0).find("\r\nAccept-Encoding: gzip,deflate\r\n"), std::string::npos);
 }
 
 TEST_F(HttpClientTest, SizeCapStopsTheTransfer)
@@ -257,6 +258,52 @@ TEST_F(HttpClientTest, SilentServerIsCutOffByTheTimeLimitOrByCancelling)
     const auto cancelled = net::perform(unlimited, [&] { return ++polls > 3; });
     EXPECT_FALSE(cancelled.ok);
     EXPECT_GT(polls.load(), 3);
+}
+
+// The environment's proxy carries only the transfers that ask for it, and never one to this machine.
+TEST_F(HttpClientTest, EnvironmentProxyOnlyWhereAskedAndNeverForLoopback)
+{
+    RawServer proxy(answering(200, "from the proxy"));
+    RawServer origin(answering(200, "from the origin"));
+    struct Environment {
+        explicit Environment(const std::string& proxyUrl)
+        {
+            setenv("http_proxy", proxyUrl.c_str(), 1);
+            setenv("no_proxy", "example.invalid", 1);
+        }
+        ~Environment()
+        {
+            unsetenv("http_proxy");
+            unsetenv("no_proxy");
+        }
+    } environment(proxy.url());
+    // A documentation address: nothing answers there, so only a proxy could make the request succeed.
+    const std::string remote = "http://192.0.2.1:8080/cover.jpg";
+
+    net::HttpRequest viaProxy;
+    viaProxy.url = remote;
+    const auto proxied = net::perform(viaProxy);
+    EXPECT_TRUE(proxied.ok) << proxied.error;
+    EXPECT_EQ(proxied.body, "from the proxy");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].substr(0, proxy.requests()[0].find("\r\n")), "GET " + remote + " HTTP/1.1");
+
+    net::HttpRequest loopback;
+    loopback.url = origin.url("/x");
+    const auto local = net::perform(loopback);
+    EXPECT_TRUE(local.ok) << local.error;
+    EXPECT_EQ(local.body, "from the origin");
+
+    auto cover = net::plainGetRequest(remote);
+    ASSERT_TRUE(cover);
+    auto report = net::formPostRequest(remote, "a=1");
+    ASSERT_TRUE(report);
+    for (net::HttpRequest* direct : {&*cover, &*report}) {
+        SCOPED_TRACE(direct->method);
+        direct->connectTimeoutMs = 300;
+        EXPECT_FALSE(net::perform(*direct).ok);
+    }
+    EXPECT_EQ(proxy.requests().size(), 1u) << "the cover and the reports go straight to their server";
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ const QString attributePage = uR"P(<!DOCTYPE html><html><head><title>attributes<
   padded value	 " data-path="sub/song.html"></div>
 <div id="playerpanel-coverimg"><div><img src="img/cover.jpg"></div></div>
 <div id="spaced"> <span>s</span></div>
+<img id="nosrc" src=""><img id="blanksrc" src=" 
+ "><a id="nohref" href="">none</a>
 </body></html>)P"_s;
 
 TEST_F(DomAccess, ElementAttributeTrimsResolvesAddressesAndFailsOnWhatIsMissing)
@@ -103,6 +105,10 @@ TEST_F(DomAccess, ElementAttributeTrimsResolvesAddressesAndFailsOnWhatIsMissing)
         {u"pic"_s, u"src"_s, base + u"covers/a%20b.png"_s},
         {u"pad"_s, u"Data-X"_s, u"padded value"_s},
         {u"pad"_s, u"data-path"_s, u"sub/song.html"_s},  // only addresses are resolved
+        // No address is no address: resolved, it would name the page itself.
+        {u"nosrc"_s, u"src"_s, QString()},
+        {u"blanksrc"_s, u"src"_s, QString()},
+        {u"nohref"_s, u"href"_s, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.id + u" "_s + c.name).toStdString());

@@ -1,3 +1,4 @@
+#include "platform/reg_format.h"
 #include "platform/registry.h"
 #include "platform/user_dirs.h"
 
@@ -5,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -288,6 +292,86 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesKeepEveryValue)
             EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra",
                                                 "w" + std::to_string(writer) + "-" + std::to_string(i)),
                       "v");
+}
+
+// A reader never sees a hive half written, and the file stays the user's own: the hive holds the
+// proxy password's neighbours and must not be readable by other users.
+TEST_F(RegistryTest, RewritesAreAtomicAndOwnerOnly)
+{
+    // About 2 MB in long values (a key's values are looked up one by one), with the sentinel in the
+    // key that sorts last, so a cut-off file lacks it.
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "\"filler" + std::to_string(i) + "\"=\"" + std::string(2000, 'x') + "\"\n";
+    text += "\n[HKEY_CURRENT_USER\\Software\\Zz]\n\"sentinel\"=\"present\"\n";
+    writeFile(locations().userHive, text);
+    const std::string original = readFile(locations().userHive);
+
+    const auto holdsSentinel = [this](const std::string& bytes) {
+        const auto parsed = reg::parseRegFile(bytes, "HKEY_CURRENT_USER");
+        const reg::Key* key = parsed.hive ? parsed.hive->find("Software\\Zz") : nullptr;
+        const reg::Value* value = key ? key->find("sentinel") : nullptr;
+        return value && reg::textOf(*value) == "present";
+    };
+    ASSERT_TRUE(holdsSentinel(original));
+
+    // A descriptor opened before the rewrites: an atomic replace leaves the file it names untouched.
+    const int before = ::open(locations().userHive.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(before, 0);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const std::filesystem::path stop = m_folder / "stop";
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(pipeFds[0]);
+        int reads = 0;
+        int bad = 0;
+        // Also ends on its own, should the writer never say so.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!std::filesystem::exists(stop) && std::chrono::steady_clock::now() < deadline) {
+            if (!holdsSentinel(readFile(locations().userHive)))
+                ++bad;
+            ++reads;
+        }
+        const int counts[2] = {reads, bad};
+        const auto written = ::write(pipeFds[1], counts, sizeof counts);
+        ::_exit(written == sizeof counts ? 0 : 2);
+    }
+    ::close(pipeFds[1]);
+
+    const mode_t oldMask = ::umask(022);
+    auto reg = registry();
+    for (int i = 0; i < 30; ++i)
+        reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "counter", std::to_string(i));
+    ::umask(oldMask);
+    writeFile(stop, "");
+
+    int counts[2] = {0, 0};
+    EXPECT_EQ(::read(pipeFds[0], counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(counts[0], 0) << "the reader read while the hive was rewritten";
+    EXPECT_EQ(counts[1], 0) << "reads that did not parse or lacked the sentinel, of " << counts[0];
+
+    std::string kept(original.size() + 1, '\0');
+    const auto got = ::pread(before, kept.data(), kept.size(), 0);
+    ::close(before);
+    ASSERT_GE(got, 0);
+    kept.resize(static_cast<std::size_t>(got));
+    EXPECT_TRUE(kept == original) << "the file a reader held was rewritten in place";
+
+    EXPECT_EQ(reg->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "counter"), "29");
+    EXPECT_TRUE(holdsSentinel(readFile(locations().userHive)));
+    struct stat info {};
+    ASSERT_EQ(::stat(locations().userHive.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const auto& entry : std::filesystem::directory_iterator(locations().userHive.parent_path()))
+        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock")
+            << "left behind: " << entry.path();
 }
 
 TEST_F(RegistryTest, ThreadsShareOneRegistry)

@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +63,73 @@ TEST(IsFirstInstance, OneHolderPerSessionUntilItEnds)
     EXPECT_FALSE(firstInOtherProcess(name));
     EXPECT_FALSE(IsFirstInstance(name));
     EXPECT_TRUE(firstInOtherProcess("another-name"));
+}
+
+// 0: first, 1: another instance holds the lock, 2: the check failed with an error.
+int instanceCheckInOtherProcess(std::string_view name)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            ::_exit(IsFirstInstance(name) ? 0 : 1);
+        } catch (const std::system_error&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Without a runtime folder the lock lives in a private folder of the user's; whatever another user
+// could plant is an error of the check, never "another instance".
+TEST(IsFirstInstance, WithoutARuntimeFolderTheLockIsPrivateAndPlantsAreErrors)
+{
+    const std::string name = "lumbra.invalid-8AEEC543-1CDC-42BB-95E0-3D5F3A22043C";
+    const std::string folderName = "lumbra-" + std::to_string(::getuid());
+    EnvironmentValue noRuntime("XDG_RUNTIME_DIR", "");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    {
+        testing::TempFolder temp;
+        EnvironmentValue tmpdir("TMPDIR", temp.path().string());
+        EXPECT_EQ(instanceCheckInOtherProcess(name), 0);
+        struct stat info {};
+        ASSERT_EQ(::lstat((temp / folderName).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_TRUE(std::filesystem::exists(temp / folderName / (name + ".lock")));
+        EXPECT_TRUE(IsFirstInstance(name));
+        EXPECT_EQ(instanceCheckInOtherProcess(name), 1);
+    }
+    struct Plant {
+        const char* what;
+        std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
+    };
+    const Plant plants[] = {
+        {"the folder is a link", [](const auto& folder, const auto& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         }},
+        {"the folder is open to others", [](const auto& folder, const auto&) {
+             std::filesystem::create_directory(folder);
+             ::chmod(folder.c_str(), 0777);
+         }},
+        {"the folder is a file", [](const auto& folder, const auto&) { testing::writeFile(folder, ""); }},
+        {"the lock is a link", [&](const auto& folder, const auto& elsewhere) {
+             std::filesystem::create_directory(folder);
+             ::chmod(folder.c_str(), 0700);
+             std::filesystem::create_symlink(elsewhere / "target", folder / (name + ".lock"));
+         }},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        testing::TempFolder temp;
+        testing::TempFolder elsewhere;
+        ::chmod(elsewhere.path().c_str(), 0700);
+        plant.make(temp / folderName, elsewhere.path());
+        EnvironmentValue tmpdir("TMPDIR", temp.path().string());
+        EXPECT_EQ(instanceCheckInOtherProcess(name), 2);
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "target"));
+    }
 }
 
 TEST(RunProgram, PassesArgumentsAndNoDescriptorButTheStandardThree)

@@ -1,5 +1,7 @@
-// The check code, the feedback texts and the share addresses.
+// The check code, the feedback texts, the share addresses and the maker's server addresses.
+#include "report/endpoints.h"
 #include "report/feedback.h"
+#include "report/reports.h"
 #include "report/share_links.h"
 #include "report/stats_code.h"
 
@@ -75,6 +77,59 @@ TEST(ShareLinks, HttpPrefixOnlyWhenNoHttpAddressIsInside)
         SCOPED_TRACE(given);
         EXPECT_EQ(report::webAddressToOpen(given), opened);
     }
+}
+
+// The addresses the program itself reports to and starts the agent with; every wire test supplies
+// its own server, so these are pinned here.
+TEST(Endpoints, ProductionAddresses)
+{
+    const auto restore = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    const char* webBefore = std::getenv("LUMBRA_WEB_HOST");
+    const std::string webSaved = webBefore ? webBefore : "";
+    const char* statsBefore = std::getenv("LUMBRA_STATS_HOST");
+    const std::string statsSaved = statsBefore ? statsBefore : "";
+
+    struct Case {
+        const char* web;    // LUMBRA_WEB_HOST, or unset
+        const char* stats;  // LUMBRA_STATS_HOST, or unset
+        const char* playStatus;
+        const char* statistics;
+        const char* feedback;
+        const char* updateScript;
+        const char* webSite;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "http://www.lumbra.invalid/index.php/Player/index.html", "http://stats.lumbra.invalid:8180/",
+         "http://www.lumbra.invalid/bbs/wp-comments-post.php", "http://www.lumbra.invalid/Lumbra5_auto_update.php",
+         "www.lumbra.invalid"},
+        {"", "", "http://www.lumbra.invalid/index.php/Player/index.html", "http://stats.lumbra.invalid:8180/",
+         "http://www.lumbra.invalid/bbs/wp-comments-post.php", "http://www.lumbra.invalid/Lumbra5_auto_update.php",
+         "www.lumbra.invalid"},
+        {"127.0.0.1:8080", "127.0.0.1", "http://127.0.0.1:8080/index.php/Player/index.html", "http://127.0.0.1:8180/",
+         "http://127.0.0.1:8080/bbs/wp-comments-post.php", "http://127.0.0.1:8080/Lumbra5_auto_update.php",
+         "127.0.0.1:8080"},
+        {"example.invalid", "stats.example.invalid:9000", "http://example.invalid/index.php/Player/index.html",
+         "http://stats.example.invalid:9000/", "http://example.invalid/bbs/wp-comments-post.php",
+         "http://example.invalid/Lumbra5_auto_update.php", "example.invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.web ? c.web : "(unset)") + " " + (c.stats ? c.stats : "(unset)"));
+        restore("LUMBRA_WEB_HOST", c.web);
+        restore("LUMBRA_STATS_HOST", c.stats);
+        const report::ReportSources sources = report::defaultReportSources();
+        EXPECT_EQ(sources.playStatusUrl, c.playStatus);
+        EXPECT_EQ(sources.statisticsUrl, c.statistics);
+        EXPECT_EQ(sources.feedbackUrl, c.feedback);
+        EXPECT_EQ(report::updateScriptUrl(), c.updateScript);
+        EXPECT_EQ(report::webSiteAddress(), c.webSite);
+    }
+    restore("LUMBRA_WEB_HOST", webBefore ? webSaved.c_str() : nullptr);
+    restore("LUMBRA_STATS_HOST", statsBefore ? statsSaved.c_str() : nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/updater/test_support.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -292,10 +294,16 @@ FtpServer::~FtpServer()
 
 Process::Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
+    // The given variables replace inherited ones of the same name (such as a TMPDIR of the caller's):
+    // a program reads the first of two entries.
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env(environment.begin(), environment.end());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view inherited(*e);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return nameOf(given) == nameOf(inherited); }))
+            env.emplace_back(inherited);
+    }
     std::vector<char*> argv;
     for (const auto& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));

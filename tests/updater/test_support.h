@@ -126,7 +126,8 @@ private:
     pid_t m_pid = -1;
 };
 
-// A started program; the destructor ends it if it still runs.
+// A started program with the caller's environment, where `environment` ("NAME=value" entries) replaces
+// what it names; the destructor ends the program if it still runs.
 class Process {
 public:
     Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);

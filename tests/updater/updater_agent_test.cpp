@@ -8,6 +8,9 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "updater/agent_loop.h"
 #include "tests/updater/test_support.h"
@@ -44,6 +47,14 @@ protected:
             res.set_content(answer(), "application/json");
         });
         m_server.routes().Get("/setup.bin", [this](const httplib::Request&, httplib::Response& res) {
+            // The agent has its file open by now; a hook of the test may swap what its name points to.
+            std::function<void()> hook;
+            {
+                std::lock_guard lock(m_mutex);
+                hook = std::exchange(m_beforeServing, nullptr);
+            }
+            if (hook)
+                hook();
             res.set_content(m_installer, "application/octet-stream");
         });
         m_server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
@@ -73,13 +84,14 @@ protected:
                    "\"}\r\n<!-- served by the test -->";
     }
 
+    // `publicKey` empty: no override, the agent checks with its built-in release key.
     std::unique_ptr<Process> startAgent(const std::string& answerUrl, const std::string& firstMs = "100",
-                                        const std::string& caFile = {})
+                                        const std::string& caFile = {}, std::optional<std::string> publicKey = {})
     {
         return std::make_unique<Process>(
             std::vector<std::string>{UPFETCH_PROGRAM, base64(FAKE_MAIN_PROGRAM), base64(answerUrl)},
             std::vector<std::string>{"TMPDIR=" + m_temp.path().string(),
-                                     "LUMBRA_UPDATE_PUBKEY=" + m_key.publicKeyBase64(),
+                                     "LUMBRA_UPDATE_PUBKEY=" + publicKey.value_or(m_key.publicKeyBase64()),
                                      "LUMBRA_UPFETCH_FIRST_MS=" + firstMs, "LUMBRA_UPFETCH_PERIOD_MS=300",
                                      "LUMBRA_UPFETCH_INSTANCE=" + m_instance, "LUMBRA_CA_FILE=" + caFile});
     }
@@ -105,6 +117,7 @@ protected:
     std::atomic<int> m_answers{0};
     std::mutex m_mutex;
     std::string m_answer;
+    std::function<void()> m_beforeServing;  // set before the agent starts, run at the first installer request
     WebServer m_server;  // last: it stops before what its handlers use goes away
 };
 
@@ -202,4 +215,41 @@ TEST_F(AgentRun, NothingRunsAndTheAgentStays)
         agent->signal(SIGTERM);
         EXPECT_EQ(agent->waitForExit(std::chrono::seconds(20)), 0);
     }
+}
+
+// Every other test sets its own key; without one, the release key built into the agent decides.
+TEST_F(AgentRun, WithoutAKeyOverrideATestSignedInstallerIsRefused)
+{
+    announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer), m_server.url("/setup.bin"));
+    auto agent = startAgent(m_server.url("/answer"), "100", {}, std::string());
+    ASSERT_TRUE(waitFor([&] { return m_answers >= 3; })) << "the periodic check does not run";
+    EXPECT_TRUE(agent->running());
+    EXPECT_FALSE(std::filesystem::exists(m_record));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::is_empty(m_temp.path()); })) << "the refused file is deleted";
+    agent->signal(SIGTERM);
+    EXPECT_EQ(agent->waitForExit(), 0);
+}
+
+// The installer's name is swapped for another program while the verified file is still open: only
+// what was verified may run, so the agent starts nothing and tries again under a new name.
+TEST_F(AgentRun, AFileSwappedInUnderTheInstallersNameNeverRuns)
+{
+    const std::filesystem::path swapped = m_work.path() / "swapped-ran";
+    const std::filesystem::path name = m_temp.path() / "0.exe";
+    {
+        std::lock_guard lock(m_mutex);
+        m_beforeServing = [=, this] {
+            std::filesystem::rename(name, m_work.path() / "moved-away");
+            writeFile(name, "#!/bin/sh\necho ran > '" + swapped.string() + "'\n");
+            std::filesystem::permissions(name, std::filesystem::perms::owner_all);
+        };
+    }
+    announce("5.1.0.13", m_key.signInstaller("5.1.0.13", m_installer), m_server.url("/setup.bin"));
+    auto agent = startAgent(m_server.url("/answer"));
+    EXPECT_EQ(agent->waitForExit(), 0);
+    waitFor([&] { return std::filesystem::exists(m_record) || std::filesystem::exists(swapped); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(swapped)) << "the swapped-in program ran";
+    ASSERT_TRUE(std::filesystem::exists(m_record)) << "the next check installs under a fresh name";
+    EXPECT_EQ(readFile(m_record), "1 /SILENT\n");
 }

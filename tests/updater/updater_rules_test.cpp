@@ -7,6 +7,7 @@
 #include "updater/base64_decode.h"
 #include "updater/http_get.h"
 #include "updater/installer_name.h"
+#include "updater/installer_signature.h"
 #include "tests/updater/test_support.h"
 #include "updater/update_answer.h"
 #include "updater/version_number.h"
@@ -173,4 +174,13 @@ TEST(MakeInstallerName, StartsAtZeroAndSkipsTakenNames)
 
     InstallerNamer noFolder("");
     EXPECT_EQ(noFolder.MakeInstallerName(".exe"), "0.exe");
+}
+
+// Every agent test sets a key of its own, so a changed release key would go unnoticed there. The
+// release key changes only together with this line.
+TEST(InstallerSignature, BuiltInKeyIsTheReleaseKey)
+{
+    const PublicKey key = builtInPublicKey();
+    EXPECT_EQ(upfetch_test::base64(std::string_view(reinterpret_cast<const char*>(key.data()), key.size())),
+              "LmbHf7JN5WC3OJMsbOSZgSLhtCf6t27t8lIq0+JmMEE=");
 }

@@ -51,12 +51,13 @@ TEST(HttpGet, SendsTheAgentsRequestAndTakesAnyStatus)
     EXPECT_EQ(result.body, "<html>gone</html>");
     ASSERT_EQ(server.requests().size(), 1u);
     const std::string head = server.requests().front();
-    EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /a%20b/%2541%2A?q=1%2B2 HTTP/1.0");
-    EXPECT_NE(head.find("\r\nUser-Agent: Lumbra Internet Utils\r\n"), std::string::npos) << head;
-    EXPECT_NE(head.find("gzip"), std::string::npos) << head;
-    // The URL's user and password are for FTP only.
-    EXPECT_EQ(head.find("Authorization"), std::string::npos) << head;
-    EXPECT_EQ(head.find("secret"), std::string::npos) << head;
+    // No accepted types, the decoding's own header, and no user or password: they are for FTP only.
+    EXPECT_EQ(head.substr(0, head.find("\r\n\r\n") + 4),
+              "GET /a%20b/%2541%2A?q=1%2B2 HTTP/1.0\r\n"
+              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+              "User-Agent: Lumbra Internet Utils\r\n"
+              "Accept-Encoding: gzip,deflate\r\n"
+              "\r\n");
 }
 
 TEST(HttpGet, DecodesGzipAndFollowsRedirectsOnlyToWebAddresses)

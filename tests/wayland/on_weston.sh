@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs a client under a headless weston of its own and checks what its windows became, from the
 # client's WAYLAND_DEBUG log. Exit 77 (skipped) when weston (or, for the pointer, Xvfb or xdotool)
-# is not installed.
+# is not installed; under CI=true a missing tool fails the test instead.
 #   on_weston.sh program <Lumbra5>                   the main window maps and the program stays up
 #   on_weston.sh popups <popup_probe> <program dir>  each popup opens where it belongs
 #   on_weston.sh pointer <popup_probe> <program dir> the same driven by a real pointer: hover opens,
@@ -13,6 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in weston $([ "$mode" = pointer ] && echo Xvfb xdotool); do
     if ! command -v $tool >/dev/null 2>&1; then
+        if [ "${CI:-}" = true ]; then
+            echo "$tool is not installed (scripts/debian-packages.txt names it): failed"
+            exit 1
+        fi
         echo "$tool is not installed: skipped"
         exit 77
     fi
