@@ -20,17 +20,21 @@ namespace fs = std::filesystem;
 namespace station {
 namespace {
 
+// Several values of one field (artists, say) read as one text: "甲 / 乙"; empty values are left out.
+void appendValue(std::string &out, const std::string &text)
+{
+    if (text.empty())
+        return;
+    if (!out.empty())
+        out += " / ";
+    out += text;
+}
+
 std::string joined(const TagLib::StringList &values)
 {
     std::string out;
-    for (const auto &value : values) {
-        const std::string text = value.to8Bit(true);
-        if (text.empty())
-            continue;
-        if (!out.empty())
-            out += " / ";
-        out += text;
-    }
+    for (const auto &value : values)
+        appendValue(out, value.to8Bit(true));
     return out;
 }
 
@@ -63,14 +67,8 @@ std::optional<std::string> id3Text(TagLib::ID3v2::Tag *tag, const char *frameId)
     if (!frame)
         return std::nullopt;
     std::string out;
-    for (const auto &value : frame->fieldList()) {
-        const std::string text = frameText(value, frame->textEncoding());
-        if (text.empty())
-            continue;
-        if (!out.empty())
-            out += " / ";
-        out += text;
-    }
+    for (const auto &value : frame->fieldList())
+        appendValue(out, frameText(value, frame->textEncoding()));
     return out;
 }
 
