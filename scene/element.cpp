@@ -452,6 +452,7 @@ void Element::click() { raise(SceneEvent::Click); }
 
 void Element::update()
 {
+    ++m_paintRevision;
     if (m_scene)
         m_scene->invalidate(*this);
 }

@@ -172,6 +172,8 @@ public:
 
     // Asks the hosting views to repaint this element.
     void update();
+    // Bumped by every update(): drawn pixels cached for this element are stale once it moves on.
+    std::uint64_t paintRevision() const { return m_paintRevision; }
 
 protected:
     // Lays out aligned children inside `area` (local coordinates).
@@ -214,6 +216,7 @@ private:
     QString m_bindingName;
     std::vector<float> m_styleProgress;
     std::array<Handler, kSceneEventCount> m_handlers;
+    std::uint64_t m_paintRevision = 0;
 };
 
 } // namespace scene

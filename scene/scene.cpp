@@ -51,6 +51,7 @@ Element* Scene::findByName(QStringView name) const
 void Scene::setStyleBook(StyleBook book)
 {
     m_styles = std::move(book);
+    ++m_revision;
     if (m_root)
         m_root->update();
 }
@@ -105,6 +106,7 @@ void Scene::invalidate(const Element& element)
 
 void Scene::elementLeaving(Element& element)
 {
+    ++m_revision;
     if (m_hovered == &element)
         m_hovered = nullptr;
     if (m_pressed == &element)

@@ -1,7 +1,9 @@
 // Full frames of the main window's own scene (its form, style book and the built skin) as the
 // window's backing store receives them: cleared to transparent, then the whole 734 x 500 drawn, at
-// one and two device pixels per unit. The player panel shows a song with its cover, the last
-// song's cover and eight lyric lines, three of them lit.
+// one and two device pixels per unit, by a renderer that keeps the static layer as the window's does
+// (and, for comparison, by one that draws everything every time). The player panel shows a song
+// with its cover, the last song's cover and eight lyric lines, three of them lit. Wall time and the
+// CPU time of all threads: Qt's raster engine hands large fills to worker threads.
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 bench_main_frame [<program folder with skin/>]
 #include "lyrics/lyric_items.h"
 #include "mainwindow/main_scene.h"
@@ -40,13 +42,14 @@ std::unique_ptr<mainwindow::MainScene> playerScene()
     return main;
 }
 
-void BM_MainWindowPlayerFullFrame(benchmark::State& state)
+void renderFullFrames(benchmark::State& state, bool cachesStaticLayer)
 {
     const qreal dpr = qreal(state.range(0));
     auto main = playerScene();
     QImage target((QSizeF(734, 500) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(dpr);
     scene::Renderer renderer(main->scene);
+    renderer.setCachesStaticLayer(cachesStaticLayer);
     for (auto _ : state) {
         QPainter p(&target);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -57,7 +60,11 @@ void BM_MainWindowPlayerFullFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
 }
+void BM_MainWindowPlayerFullFrame(benchmark::State& state) { renderFullFrames(state, true); }
 BENCHMARK(BM_MainWindowPlayerFullFrame)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowPlayerFullFrameUncached(benchmark::State& state) { renderFullFrames(state, false); }
+BENCHMARK(BM_MainWindowPlayerFullFrameUncached)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
