@@ -52,6 +52,10 @@ bool Renderer::readyStaticLayer(QPainter& painter, const Element& root)
 {
     if (!m_layer || !painter.worldTransform().isIdentity() || painter.opacity() != 1.0)
         return false;
+    if (m_dpr <= 1) {
+        m_layer->release();
+        return false;
+    }
     const StaticLayer::Use use = m_layer->prepare(m_scene, root, m_dpr);
     if (use == StaticLayer::Use::Direct)
         return false;

@@ -30,7 +30,9 @@ public:
     // For a renderer that draws one window, frame after frame, always with the same root: keeps
     // the rectangles and images at the bottom of the frame as one image at the device's pixel
     // ratio, made again when any of them, the window's size or the ratio changes. It is used when
-    // the painter has no transform of its own and full opacity, and draws the same pixels.
+    // the painter has no transform of its own and full opacity, and draws the same pixels. Only
+    // above one device pixel per unit: there tiles and pictures cost four times as much and more,
+    // at one they are drawn at their own size and the layer would save little for its memory.
     void setCachesStaticLayer(bool caches);
     // Times the static layer was drawn anew (0 without the cache).
     int staticLayerBakes() const;

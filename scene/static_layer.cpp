@@ -55,6 +55,13 @@ StaticLayer::Use StaticLayer::prepare(const Scene& scene, const Element& root, q
     return Use::Direct;
 }
 
+void StaticLayer::release()
+{
+    m_ready = false;
+    m_candidate = {};
+    m_image = QImage();
+}
+
 bool StaticLayer::holds(const Element& e) const
 {
     return std::binary_search(m_holds.begin(), m_holds.end(), &e);

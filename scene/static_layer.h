@@ -33,6 +33,8 @@ public:
     bool holds(const Element& e) const;
     // The layer's pixels: the root's size at the device ratio. After Bake, cleared and ready to draw into.
     QImage& image() { return m_image; }
+    // Gives the image's memory back; the next frames start over.
+    void release();
     // Times the layer was drawn anew.
     int bakes() const { return m_bakes; }
 

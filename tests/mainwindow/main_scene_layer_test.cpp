@@ -1,6 +1,7 @@
 // The main window drawn as its view draws it (the static layer kept between frames) gives the same
-// pixels as drawing everything anew, at two device pixels per unit and at one, through the changes
-// a session makes: covers, texts, the skin's ground, a hover, the lyric scroll, panel switches.
+// pixels as drawing everything anew, at two device pixels per unit (and at one, without a layer),
+// through the changes a session makes: covers, texts, the skin's ground, a hover, the lyric scroll,
+// panel switches.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -121,7 +122,8 @@ TEST(MainSceneLayer, FramesMatchFramesDrawnAnewThroughASession)
              f.pnFmList->setVisible(false);
              f.pnSet->setVisible(true);
          }, 2, true},
-        {"the same at one pixel per unit", [] {}, 1, true},
+        {"the same at one pixel per unit, where no layer is kept", [] {}, 1, false},
+        {"back at two", [] {}, 2, true},
     };
     QImage previous;
     for (const Step& step : steps) {
