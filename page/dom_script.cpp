@@ -1,5 +1,7 @@
 #include "page/dom_script.h"
 
+using namespace Qt::StringLiterals;
+
 namespace page {
 
 namespace {
@@ -98,6 +100,67 @@ const readOne = (r) => {
     return { e: String(e && e.message || e) };
   }
 };
+// Watch: after a read, the first change in or around an element some read has asked for sends one
+// console message, so the host can answer the same read again from its copy while nothing has
+// changed. Whatever might change what a read gives counts: the element's own subtree, its id or
+// name, the attributes of its ancestors (a class or style that hides it), elements with its id or
+// name coming or going, and style sheets. The message carries nothing; a page that sends it
+// itself only causes another read.
+const watch = { ids: new Set(), doc: null, observer: null, told: false };
+const isWatched = (e) => watch.ids.has(e.id) || watch.ids.has(e.getAttribute('name'));
+const insideWatched = (n) => {
+  for (let e = n.nodeType === 1 ? n : n.parentElement; e; e = e.parentElement) {
+    if (isWatched(e)) return true;
+  }
+  return false;
+};
+const holdsWatched = (e) => {
+  if (isWatched(e)) return true;
+  for (const id of watch.ids) {
+    const q = CSS.escape(id);
+    if (e.querySelector('[id="' + q + '"],[name="' + q + '"]')) return true;
+  }
+  return false;
+};
+const isStyle = (n) => n.nodeType === 1 && (n.tagName === 'STYLE' || n.tagName === 'LINK');
+const matters = (r) => {
+  if (r.type === 'attributes' && (r.attributeName === 'id' || r.attributeName === 'name')) return true;
+  const t = r.target;
+  if (insideWatched(t) || isStyle(t) || (t.parentElement && isStyle(t.parentElement))) return true;
+  if (r.type === 'attributes') {
+    for (const id of watch.ids) {
+      const e = find(id);
+      if (e && r.target.contains(e)) return true;
+    }
+    return false;
+  }
+  if (r.type === 'childList') {
+    for (const list of [r.addedNodes, r.removedNodes]) {
+      for (const n of list) {
+        if (n.nodeType === 1 && (isStyle(n) || holdsWatched(n))) return true;
+      }
+    }
+  }
+  return false;
+};
+const arm = () => {
+  if (watch.doc === document) return;
+  if (watch.observer) watch.observer.disconnect();
+  watch.doc = document;
+  watch.observer = new MutationObserver((records) => {
+    if (!watch.told && watch.ids.size > 0 && records.some(matters)) {
+      watch.told = true;
+      console.log('__LUMBRA_CHANGE_MARK__');
+    }
+  });
+  watch.observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+};
+const watchFor = (ids) => {
+  for (const id of ids) if (typeof id === 'string' && id !== '') watch.ids.add(id);
+  arm();
+  watch.told = false;
+};
+arm();
 const ops = {
   document: () => { requireDocument(); return handle(document); },
   byId: (id) => { requireDocument(); const e = find(id); return e ? handle(e) : null; },
@@ -124,9 +187,10 @@ const ops = {
     return null;
   },
   firstchild: (h) => handle(firstChild(node(h))),
-  read: (reads) => { requireDocument(); return reads.map(readOne); },
+  read: (reads) => { requireDocument(); watchFor(reads.map((r) => r.id)); return reads.map(readOne); },
   lyrics: (id, reads, max) => {
     requireDocument();
+    watchFor([id, ...reads.map((r) => r.id)]);
     let lines = null, error = '';
     try {
       const c = kids(requireElement(id));
@@ -145,7 +209,7 @@ globalThis.__lumbra = {
       const op = ops[req.op];
       if (!op) fail('unknown operation');
       const v = op(...req.args);
-      return { ok: true, v: v === undefined ? null : v };
+      return { ok: true, v: v === undefined ? null : v, w: watch.doc === document };
     } catch (e) {
       return { ok: false, e: String(e && e.message || e) };
     }
@@ -158,7 +222,8 @@ globalThis.__lumbra = {
 
 const QString& domLibrary()
 {
-    static const QString script = QString::fromUtf16(library);
+    static const QString script =
+        QString::fromUtf16(library).replace(u"__LUMBRA_CHANGE_MARK__"_s, kChangeMark.toString());
     return script;
 }
 

@@ -61,7 +61,7 @@ QString JsBridge::requestScript(const QString& op, const QJsonArray& args, bool 
     return u"globalThis.__lumbra ? __lumbra.run("_s + literal + u") : null;"_s;
 }
 
-QVariant JsBridge::call(const QString& op, const QJsonArray& args)
+QVariant JsBridge::call(const QString& op, const QJsonArray& args, bool* watched)
 {
     const HandlerGate::PageCall marker(m_gate);
     QVariant answer = runAndWait(requestScript(op, args, false));
@@ -73,6 +73,8 @@ QVariant JsBridge::call(const QString& op, const QJsonArray& args)
         throw PageError("the page gave no answer");
     if (!map.value(u"ok"_s).toBool())
         throw PageError(map.value(u"e"_s).toString().toStdString());
+    if (watched)
+        *watched = map.value(u"w"_s).toBool();
     return map.value(u"v"_s);
 }
 

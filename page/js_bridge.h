@@ -26,7 +26,9 @@ public:
     // not answer in time raises PageError. Once a call has run out of time, the page's script is
     // taken to be stuck: every further call fails at once, without waiting, until the page
     // answers again (the late answer, or a probe sent while calls are being refused).
-    QVariant call(const QString& op, const QJsonArray& args);
+    // `watched`, when given, tells whether the page's change watch covers the document that
+    // answered (see domLibrary).
+    QVariant call(const QString& op, const QJsonArray& args, bool* watched = nullptr);
 
     // True from a call that ran out of time until the page answers again.
     bool pageStuck() const { return m_breaker->stuck; }
