@@ -100,13 +100,15 @@ const readOne = (r) => {
     return { e: String(e && e.message || e) };
   }
 };
-// Watch: after a read, the first change in or around an element some read has asked for sends one
-// console message, so the host can answer the same read again from its copy while nothing has
-// changed. Whatever might change what a read gives counts: the element's own subtree, its id or
+// Watch: a read the host means to answer again from its copy is kept here with its answer. After
+// a change in or around an element such a read asks for, the kept reads are done again, and when an
+// answer differs one console message tells the host, which then drops its copies, as this side
+// drops what it kept. Whatever might change a read counts: the element's own subtree, its id or
 // name, the attributes of its ancestors (a class or style that hides it), elements with its id or
-// name coming or going, and style sheets. The message carries nothing; a page that sends it
-// itself only causes another read.
-const watch = { ids: new Set(), doc: null, observer: null, told: false };
+// name coming or going, and style sheets. A page that writes the same text again (a clock that
+// stands still) changes no answer and sends nothing. The message carries nothing; a page that
+// sends it itself only causes another read.
+const watch = { ids: new Set(), kept: new Map(), doc: null, observer: null };
 const isWatched = (e) => watch.ids.has(e.id) || watch.ids.has(e.getAttribute('name'));
 const insideWatched = (n) => {
   for (let e = n.nodeType === 1 ? n : n.parentElement; e; e = e.parentElement) {
@@ -130,7 +132,7 @@ const matters = (r) => {
   if (r.type === 'attributes') {
     for (const id of watch.ids) {
       const e = find(id);
-      if (e && r.target.contains(e)) return true;
+      if (e && t.contains(e)) return true;
     }
     return false;
   }
@@ -143,24 +145,45 @@ const matters = (r) => {
   }
   return false;
 };
+const answerOf = (key) => {
+  try {
+    const req = JSON.parse(key);
+    return JSON.stringify(ops[req.op](...req.args));
+  } catch (e) {
+    return null;
+  }
+};
+const anyAnswerChanged = () => {
+  for (const [key, answer] of watch.kept) {
+    if (answerOf(key) !== answer) return true;
+  }
+  return false;
+};
 const arm = () => {
   if (watch.doc === document) return;
   if (watch.observer) watch.observer.disconnect();
   watch.doc = document;
+  watch.kept.clear();
   watch.observer = new MutationObserver((records) => {
-    if (!watch.told && watch.ids.size > 0 && records.some(matters)) {
-      watch.told = true;
+    if (watch.kept.size > 0 && records.some(matters) && anyAnswerChanged()) {
+      watch.kept.clear();
       console.log('__LUMBRA_CHANGE_MARK__');
     }
   });
   watch.observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 };
-const watchFor = (ids) => {
-  for (const id of ids) if (typeof id === 'string' && id !== '') watch.ids.add(id);
+const idsRead = { read: (reads) => reads.map((r) => r.id), lyrics: (id, reads) => [id, ...reads.map((r) => r.id)] };
+// Keeps a read and its answer; only reads that change nothing in the page can be kept.
+const keep = (req, v) => {
+  const ids = idsRead[req.op];
+  if (!ids) fail('this operation cannot be kept');
   arm();
-  watch.told = false;
+  for (const id of ids(...req.args)) if (typeof id === 'string' && id !== '') watch.ids.add(id);
+  const key = JSON.stringify({ op: req.op, args: req.args });
+  watch.kept.delete(key);
+  watch.kept.set(key, JSON.stringify(v));
+  if (watch.kept.size > 16) watch.kept.delete(watch.kept.keys().next().value);
 };
-arm();
 const ops = {
   document: () => { requireDocument(); return handle(document); },
   byId: (id) => { requireDocument(); const e = find(id); return e ? handle(e) : null; },
@@ -187,10 +210,9 @@ const ops = {
     return null;
   },
   firstchild: (h) => handle(firstChild(node(h))),
-  read: (reads) => { requireDocument(); watchFor(reads.map((r) => r.id)); return reads.map(readOne); },
+  read: (reads) => { requireDocument(); return reads.map(readOne); },
   lyrics: (id, reads, max) => {
     requireDocument();
-    watchFor([id, ...reads.map((r) => r.id)]);
     let lines = null, error = '';
     try {
       const c = kids(requireElement(id));
@@ -209,7 +231,8 @@ globalThis.__lumbra = {
       const op = ops[req.op];
       if (!op) fail('unknown operation');
       const v = op(...req.args);
-      return { ok: true, v: v === undefined ? null : v, w: watch.doc === document };
+      if (req.keep) keep(req, v);
+      return { ok: true, v: v === undefined ? null : v, w: req.keep === true && watch.doc === document };
     } catch (e) {
       return { ok: false, e: String(e && e.message || e) };
     }

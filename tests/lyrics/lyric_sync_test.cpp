@@ -304,6 +304,8 @@ TEST_F(LyricSyncTest, APausedPageCostsNoRoundTripAndTheNextChangeIsSeenAtTheNext
     open(lyricPage(numberedLines(12)));
     setTitle(u"Song A"_s);
     tickAt(2);
+    // A page clock that stands still but keeps writing its text, as players do while paused.
+    js(u"setInterval(() => setTime(document.getElementById('playerpanel-timeinfo').innerText), 40)"_s);
     const std::uint64_t calls = m_host->pageCalls();
     for (int tick = 0; tick < 6; ++tick) {
         waitUntil([] { return false; }, 100);  // whatever the page would say meanwhile arrives

@@ -24,7 +24,7 @@ protected:
 
     std::vector<ReadResult> readWatched()
     {
-        static const std::array<Read, 2> reads{Read(u"a"_s), Read(u"n"_s)};
+        static const std::array<Read, 3> reads{Read(u"a"_s), Read(u"a"_s, Read::Member::className), Read(u"n"_s)};
         return m_host->read(reads, PageHost::Reuse::WhileUnchanged);
     }
 
@@ -59,21 +59,24 @@ TEST_F(PageWatchTest, AReusedReadGoesBackToThePageOnlyAfterAChangeThatCouldAlter
         {"text of another element", u"document.getElementById('other').textContent = 'x'"_s, false},
         {"class of another element", u"document.getElementById('other').className = 'y'"_s, false},
         {"an unrelated element added", u"document.body.appendChild(document.createElement('i'))"_s, false},
+        {"the same text written again", u"document.getElementById('inner').textContent = 'bold'"_s, false},
+        {"an ancestor's attribute that changes no text", u"document.body.dataset.clock = 'wall'"_s, false},
         {"text inside a read element", u"document.getElementById('inner').textContent = 'two'"_s, true},
         {"class of a read element", u"document.getElementById('a').className = 'current'"_s, true},
-        {"an ancestor hidden", u"document.getElementById('wrap').style.display = 'none'"_s, true},
+        {"an ancestor's style", u"document.getElementById('wrap').style.textTransform = 'uppercase'"_s, true},
         {"the id moved to an earlier element", u"document.getElementById('other').id = 'x';"
                                                "document.getElementById('wrap').id = 'a'"_s, true},
         {"an element of the same id put first",
          u"document.body.prepend(Object.assign(document.createElement('p'), {id: 'a'}))"_s, true},
         {"the element found by name removed", u"document.querySelector('[name=n]').remove()"_s, true},
-        {"a style sheet changed", u"document.getElementById('sheet').textContent = '#a { display: none }'"_s, true},
+        {"a style sheet changed",
+         u"document.getElementById('sheet').textContent = '#a { text-transform: uppercase }'"_s, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open(u"watched.html"_s, watchedPage());
         const std::vector<ReadResult> first = readWatched();
-        ASSERT_EQ(first.size(), 2u);
+        ASSERT_EQ(first.size(), 3u);
         EXPECT_EQ(first[0].get(), u"one bold"_s);
         const std::uint64_t calls = m_host->pageCalls();
         readWatched();
