@@ -224,6 +224,7 @@ QString TfrmMain::serviceAddress()
 
 std::unique_ptr<page::PageHost> TfrmMain::openServicePage()
 {
+    settings::PageProxy::followDesktopProxy();
     auto host = page::PageHost::createHidden(this, &m_gate);
     host->Navigate(serviceAddress());
     return host;

@@ -104,10 +104,11 @@ public:
     Node firstchild(const Node& node);             // may be a text node; error when it has none
 
     // Whether a batched read may be answered with what the same read gave last time. The page
-    // watches every element a read asks for and says when something that could change the answer
-    // happens (its text, its class, an ancestor's style, an element of that id coming or going);
-    // loads, title changes and failed calls count as changes too. Until then the copy is given
-    // and the page is not called at all: a timer reading a paused page costs no round trip.
+    // keeps such a read, does it again after each change in or around the elements it asks for
+    // (their text or class, an ancestor's style, an element of that id coming or going) and says
+    // when the answer differs; loads, title changes and failed calls count as changes too. Until
+    // then the copy is given and the page is not called at all: a timer reading a paused page
+    // costs no round trip.
     enum class Reuse { Never, WhileUnchanged };
 
     // Batched reads: one round trip, each result what the single calls would have given.
