@@ -165,6 +165,12 @@ measure() {
   p1=$(tree_cpu_ticks "$pid")
   w1=$(main_thread_switches "$pid")
   q1=$(now_ms)
+  # A program that ended before the figures were taken has none: say so, with how it ended.
+  local ended=""
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null && ended=0 || ended=$?
+    echo "$label: the program ended by itself before the end of the paused time (exit status $ended)" >&2
+  fi
   end_tree "$pid"
 
   local songs pausedSongs titles
@@ -182,9 +188,12 @@ measure() {
   rm -rf "$home"
   local load=n/a
   [ -n "$loadAt" ] && load=$((loadAt - t0))
-  echo "$load ${pss:-0} ${mainAnon:-0} $(((c1 - c0) * 1000 / ticks)) $(((p1 - p0) * 1000 / ticks))" \
-    "$(awk -v n=$((w1 - w0)) -v ms=$((q1 - q0)) 'BEGIN { printf "%.2f", (ms > 0 ? n * 1000 / ms : 0) }')" \
-    "$songs $pausedSongs $threads$titles"
+  local pausedCpu=n/a wakeups=n/a
+  if [ -z "$ended" ]; then
+    pausedCpu=$(((p1 - p0) * 1000 / ticks))
+    wakeups=$(awk -v n=$((w1 - w0)) -v ms=$((q1 - q0)) 'BEGIN { printf "%.2f", (ms > 0 ? n * 1000 / ms : 0) }')
+  fi
+  echo "$load ${pss:-0} ${mainAnon:-0} $(((c1 - c0) * 1000 / ticks)) $pausedCpu $wakeups $songs $pausedSongs $threads$titles"
 }
 
 echo "Lumbra5: $lumbra" | tee "$out/results.txt"
@@ -217,7 +226,7 @@ done
 ratios() {
   awk -v c="$1" '
     $2 == "lumbra" { a[$1] = $(c + 2) } $2 == "bare" { b[$1] = $(c + 2) }
-    END { for (r in a) if ((r in b) && b[r] > 0 && a[r] != "n/a") print a[r] / b[r] }' "$results" | sort -n
+    END { for (r in a) if ((r in b) && b[r] != "n/a" && b[r] > 0 && a[r] != "n/a") print a[r] / b[r] }' "$results" | sort -n
 }
 ratio() { ratios "$1" | median | awk '{ print ($1 == "n/a" ? $1 : sprintf("%.2f", $1)) }'; }
 ratio_range() {
