@@ -27,10 +27,6 @@ std::optional<scene::Picture> decodeCarriedPicture(const QString& ref)
     return picture;
 }
 
-}  // namespace
-
-namespace {
-
 PendingMainScene::Tree buildTree()
 {
     QFile file(QStringLiteral(":/forms/main_form.json"));

@@ -45,7 +45,7 @@ void JsBridge::install()
     QWebEngineScript script;
     script.setName(u"lumbra-dom"_s);
     script.setSourceCode(domLibrary());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(world);
     script.setRunsOnSubFrames(false);
     m_page->scripts().insert(script);

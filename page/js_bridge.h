@@ -19,7 +19,9 @@ class JsBridge {
 public:
     JsBridge(QWebEnginePage* page, HandlerGate* gate, int timeoutMs);
 
-    // Puts the operations into every new document of the page before its own scripts run.
+    // Puts the operations into every new document of the page once it has been parsed, so that
+    // making the program's script world costs the page's loading nothing; a call that comes
+    // earlier brings them along (call()).
     void install();
 
     // Runs one operation and gives its value; a refusal, a page that is gone or one that does
