@@ -81,7 +81,11 @@ for kind in "${kinds[@]}"; do
   mkdir -p "$logs"
   # A small quarantine: some tests assert that resident memory stays flat over many reports, and the
   # default 256 MB of freed-but-held blocks would read as growth. 16 MB still catches use after free.
-  export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=16"
+  # Two checks stay off because system libraries trip them, not our code: strict string checks make
+  # strndup demand a terminator that libxkbcommon-x11 rightly does not give (it passes the length of
+  # an X reply's unterminated name), and the web engine's own allocator pairs sized deletes with
+  # allocations it made through another type.
+  export ASAN_OPTIONS="log_path=$logs/asan:log_exe_name=1:detect_leaks=1:check_initialization_order=1:quarantine_size_mb=16:new_delete_type_mismatch=0"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=0"
   export TSAN_OPTIONS="log_path=$logs/tsan:suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0:history_size=4"
