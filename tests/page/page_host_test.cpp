@@ -154,8 +154,9 @@ TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
     EXPECT_EQ(textOf(u"out"_s), u"true,true,true"_s);
     // Refused calls reaching the engine grew it by about 2 MB a second. (Under AddressSanitizer its
     // leak check stands in for this bound.)
-    if (!test_support::kUnderAddressSanitizer)
+    if (!test_support::kUnderAddressSanitizer) {
         EXPECT_LT(residentKb() - before, 8 * 1024);
+    }
 }
 
 TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)
