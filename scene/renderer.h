@@ -23,10 +23,12 @@ private:
     void drawTree(QPainter& p, const Element& e, const QTransform& parent, float parentOpacity,
                   bool isRoot);
     void drawSelf(QPainter& p, const Element& e, const StyleRecord* style);
+    void drawFocusRing(QPainter& p, const Element& e, const QTransform& t);
 
     const Scene& m_scene;
     QRectF m_exposed;
     QTransform m_rootToDevice;
+    QRectF m_rootRect;
     qreal m_dpr = 1;
 };
 
