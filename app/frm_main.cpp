@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWebEngineView>
 
 #include <cstdio>
 
 #include "app/service_address.h"
 #include "app/update_agent.h"
+#include "app/window_access.h"
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
@@ -93,6 +95,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     bindFormHandlers();
     connectMediaControls();
+    m_access = std::make_unique<WindowAccess>(*this, m_main->form, *m_wbParse->view());
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(kApplicationTitle.toString());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -168,6 +171,7 @@ void TfrmMain::connectMediaControls()
         [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
     m_mpris = std::make_unique<platform::MprisService>(*m_mediaControls, QDBusConnection::sessionBus(), QString(), this);
     m_playback->playStateChanged = [this](int state) {
+        m_access->playStateChanged(state);
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };

@@ -43,6 +43,8 @@ namespace app {
 // display name, which Qt would append to every window's title.
 inline constexpr QStringView kApplicationTitle = u"鹿鸣5";
 
+class WindowAccess;
+
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -129,6 +131,7 @@ private:
     std::unique_ptr<platform::MprisService> m_mpris;
     std::unique_ptr<platform::CompositingMonitor> m_compositing;
     std::unique_ptr<BenchMarkers> m_markers;
+    std::unique_ptr<WindowAccess> m_access;
     QStringList m_unboundHandlers;
     bool m_closing = false;
 };

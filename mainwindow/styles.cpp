@@ -191,6 +191,8 @@ StyleBook styleBook()
                           labelBlack(), label1(), checkBox1(), saveText(), musicTrack(), musicThumb(),
                           listbox(), messagePopup()})
         book.add(record);
+    book.setFocusRing({.color = argb(0xFFFFFFFF), // keyboard focus ring
+                       .halo = argb(0xB0202020)}); // its dark edge, for the white settings panel
     return book;
 }
 

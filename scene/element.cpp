@@ -317,6 +317,8 @@ void Element::setVisible(bool visible)
         m_parent->layoutChildren();
     if (!visible && m_scene)
         m_scene->animator().finishAllFor(*this);
+    if (m_scene)
+        m_scene->notify(*this, visible ? SceneChange::Shown : SceneChange::Hidden);
 }
 
 void Element::setEnabled(bool enabled)
@@ -325,6 +327,8 @@ void Element::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     update();
+    if (m_scene)
+        m_scene->notify(*this, SceneChange::State);
 }
 
 void Element::setOpacity(float opacity)
@@ -449,6 +453,31 @@ void Element::raise(SceneEvent event)
 }
 
 void Element::click() { raise(SceneEvent::Click); }
+
+bool Element::keyPressed(int qtKey)
+{
+    const bool activates = qtKey == Qt::Key_Space || qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+    if (!activates || !handler(SceneEvent::Click))
+        return false;
+    click();
+    return true;
+}
+
+void Element::setAccessInfo(AccessInfo info)
+{
+    m_access = std::move(info);
+    if (m_scene)
+        m_scene->notify(*this, SceneChange::Name);
+}
+
+void Element::setAccessibleName(QString name)
+{
+    if (name == m_access.name)
+        return;
+    m_access.name = std::move(name);
+    if (m_scene)
+        m_scene->notify(*this, SceneChange::Name);
+}
 
 void Element::update()
 {

@@ -31,6 +31,9 @@ enum class CursorShape { Arrow, Hand };
 enum class SceneEvent { Click, MouseEnter, MouseLeave, EnterFocus, KillFocus, Change };
 inline constexpr int kSceneEventCount = 6;
 
+// How assistive technology presents an element when its kind alone does not say it well.
+enum class AccessRole { Auto, Ignored, PushButton, RadioButton, PageTab, Label, List, Dialog, Slider };
+
 struct Margins {
     float left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const Margins&) const = default;
@@ -39,6 +42,16 @@ struct Margins {
 class Element;
 // Handlers receive the element that raised the event.
 using Handler = std::function<void(Element& sender)>;
+
+// What a screen reader says about an element beyond what its kind and text tell (see accessibility.h).
+struct AccessInfo {
+    QString name; // replaces the caption, text or hint as the spoken name
+    QString description; // what the element shows, such as "歌名" for a text holding a title
+    QString shortcut; // the key that does the same anywhere in the window
+    AccessRole role = AccessRole::Auto;
+    // Set for a choice among several (a swatch): says whether it is the chosen one.
+    std::function<bool()> checked;
+};
 
 // Resolved float property; kinds add their own keys from kKindPropertyBase on.
 using PropertyKey = int;
@@ -145,15 +158,25 @@ public:
     const Handler& handler(SceneEvent event) const { return m_handlers[std::size_t(event)]; }
     void raise(SceneEvent event);
 
+    // --- accessibility ---
+    const AccessInfo& accessInfo() const { return m_access; }
+    // Both announce the new name to assistive technology.
+    void setAccessInfo(AccessInfo info);
+    void setAccessibleName(QString name);
+
     // --- input (called by the view) ---
+    // Whether a press of the pointer moves the focus here.
     virtual bool acceptsFocus() const { return false; }
+    // Whether Tab stops here; by default what takes the focus on a press, and buttons.
+    bool isTabStop() const { return m_tabStop.value_or(tabStopByDefault()); }
+    void setTabStop(bool stop) { m_tabStop = stop; }
     virtual void pointerPressed(QPointF /*local*/) {}
     virtual void pointerMoved(QPointF /*local*/) {}
     virtual void pointerReleased(QPointF /*local*/) {}
     // A press and release on the element: raises Click (kinds add their own behaviour).
     virtual void click();
-    // Returns true when the key was used.
-    virtual bool keyPressed(int /*qtKey*/) { return false; }
+    // Returns true when the key was used. Space and Enter click an element that has a click handler.
+    virtual bool keyPressed(int qtKey);
     // Whether the content of this element clips its children.
     virtual bool clipsChildren() const { return false; }
     // Rectangle (local) to which children are clipped when clipsChildren().
@@ -176,6 +199,7 @@ public:
     std::uint64_t paintRevision() const { return m_paintRevision; }
 
 protected:
+    virtual bool tabStopByDefault() const { return acceptsFocus(); }
     // Lays out aligned children inside `area` (local coordinates).
     virtual void layoutChildren();
     virtual QRectF alignArea() const { return localRect(); }
@@ -217,6 +241,8 @@ private:
     std::vector<float> m_styleProgress;
     std::array<Handler, kSceneEventCount> m_handlers;
     std::uint64_t m_paintRevision = 0;
+    AccessInfo m_access;
+    std::optional<bool> m_tabStop;
 };
 
 } // namespace scene

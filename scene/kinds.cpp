@@ -98,6 +98,8 @@ void TextElement::setText(QString text)
         return;
     m_text = std::move(text);
     textChanged();
+    if (scene())
+        scene()->notify(*this, SceneChange::Name);
 }
 
 void TextElement::setFontSize(float size)
@@ -311,8 +313,10 @@ void CheckBox::setChecked(bool checked)
         return;
     m_checked = checked;
     update();
-    if (scene())
+    if (scene()) {
         scene()->updateTriggers(*this);
+        scene()->notify(*this, SceneChange::State);
+    }
 }
 
 void CheckBox::click()
@@ -446,6 +450,8 @@ void TrackBar::setValue(float value)
         return;
     m_value = value;
     update();
+    if (scene())
+        scene()->notify(*this, SceneChange::Value);
     raise(SceneEvent::Change);
 }
 

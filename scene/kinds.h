@@ -154,7 +154,11 @@ public:
 class SpeedButton : public ButtonBase {
 public:
     explicit SpeedButton(QString name = {});
+    // Keeps the focus where it is when pressed, but is reached with Tab.
     bool acceptsFocus() const override { return false; }
+
+protected:
+    bool tabStopByDefault() const override { return true; }
 };
 
 enum class GlyphLayout { Centred, Left };
@@ -171,7 +175,11 @@ public:
     void setGlyphLayout(GlyphLayout layout, float size, float padding = 2);
     // A 1-pixel glyph (the empty placeholder) lays out nothing.
     bool hasGlyph() const;
+    // Keeps the focus where it is when pressed, but is reached with Tab.
     bool acceptsFocus() const override { return false; }
+
+protected:
+    bool tabStopByDefault() const override { return true; }
 
 private:
     Picture m_glyph;

@@ -53,6 +53,9 @@ private:
     AnimationId m_slide = 0;
 };
 
+// The modal result of a button that dismisses a message popup (Escape presses it).
+inline constexpr int kModalCancel = 2;
+
 // A popup centred on its target that stays open until a button with a modal result closes it.
 class MessagePopup : public Popup {
 public:

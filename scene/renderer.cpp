@@ -38,6 +38,7 @@ void Renderer::render(QPainter& painter, const Element& root, const QRectF& expo
     const bool layered = readyStaticLayer(painter, root);
     m_exposed = exposed;
     m_rootToDevice = painter.worldTransform();
+    m_rootRect = root.localRect();
     painter.save();
     painter.setRenderHints(kRenderHints);
     if (layered)
@@ -103,6 +104,9 @@ void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent,
         && (m_pass == Pass::All || (m_pass == Pass::Layer) == m_layer->holds(e)))
         drawSelf(p, e, style);
 
+    // The ring follows the focus, so it is never part of the static layer.
+    if (m_pass != Pass::Layer && &e == m_scene.focused() && m_scene.focusVisible())
+        drawFocusRing(p, e, t);
     if (e.childCount() == 0)
         return;
     const bool clip = e.clipsChildren() || (style && style->clipsContent);
@@ -125,6 +129,28 @@ void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent,
     }
     if (clip)
         p.restore();
+}
+
+void Renderer::drawFocusRing(QPainter& p, const Element& e, const QTransform& t)
+{
+    const FocusRing& ring = m_scene.styleBook().focusRing();
+    if (!ring.color.isValid())
+        return;
+    p.save();
+    // Kept inside the window, so the ring of a control at its edge is not cut off.
+    const QTransform toRoot = t * m_rootToDevice.inverted();
+    const qreal edge = ring.width / 2 + (ring.halo.isValid() ? 1 : 0);
+    const QRectF r = toRoot.mapRect(e.localRect().adjusted(-ring.outset, -ring.outset, ring.outset, ring.outset))
+                         .intersected(m_rootRect.adjusted(edge, edge, -edge, -edge));
+    p.setWorldTransform(m_rootToDevice);
+    p.setBrush(Qt::NoBrush);
+    if (ring.halo.isValid()) {
+        p.setPen(QPen(ring.halo, ring.width + 2));
+        p.drawRoundedRect(r, ring.radius, ring.radius);
+    }
+    p.setPen(QPen(ring.color, ring.width));
+    p.drawRoundedRect(r, ring.radius, ring.radius);
+    p.restore();
 }
 
 void Renderer::drawSelf(QPainter& p, const Element& e, const StyleRecord* style)

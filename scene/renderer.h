@@ -46,10 +46,12 @@ private:
     // frame is drawn without the layer.
     bool readyStaticLayer(QPainter& painter, const Element& root);
     void drawStaticLayer(QPainter& painter);
+    void drawFocusRing(QPainter& p, const Element& e, const QTransform& t);
 
     const Scene& m_scene;
     QRectF m_exposed;
     QTransform m_rootToDevice;
+    QRectF m_rootRect;
     qreal m_dpr = 1;
     Pass m_pass = Pass::All;
     std::unique_ptr<StaticLayer> m_layer;

@@ -24,6 +24,7 @@ Scene::Scene(std::unique_ptr<TimeSource> time)
 Scene::~Scene()
 {
     m_listeners.clear();
+    m_changeListeners.clear();
     m_popupHost = nullptr;
     m_root.reset();
 }
@@ -104,9 +105,40 @@ void Scene::invalidate(const Element& element)
         listener(e, rect);
 }
 
+int Scene::addChangeListener(ChangeListener listener)
+{
+    m_changeListeners.emplace_back(m_nextListener, std::move(listener));
+    return m_nextListener++;
+}
+
+void Scene::removeChangeListener(int id)
+{
+    std::erase_if(m_changeListeners, [id](const auto& l) { return l.first == id; });
+}
+
+void Scene::notify(Element& element, SceneChange change)
+{
+    // A listener may remove itself or another one: walk a copy.
+    if (m_changeListeners.empty())
+        return;
+    const auto listeners = m_changeListeners;
+    for (const auto& [id, listener] : listeners)
+        listener(element, change);
+}
+
+void Scene::setFocusVisible(bool visible)
+{
+    if (visible == m_focusVisible)
+        return;
+    m_focusVisible = visible;
+    if (m_focused)
+        m_focused->update();
+}
+
 void Scene::elementLeaving(Element& element)
 {
     ++m_revision;
+    notify(element, SceneChange::Removed);
     if (m_hovered == &element)
         m_hovered = nullptr;
     if (m_pressed == &element)
@@ -160,11 +192,14 @@ void Scene::setFocus(Element* element)
     if (old) {
         old->setInteraction(old->isHovered(), old->isPressed(), false);
         updateTriggers(*old);
+        old->update();
         old->raise(SceneEvent::KillFocus);
     }
     if (element && m_focused == element) {
         element->setInteraction(element->isHovered(), element->isPressed(), true);
         updateTriggers(*element);
+        element->update();
+        notify(*element, SceneChange::Focus);
         element->raise(SceneEvent::EnterFocus);
     }
 }

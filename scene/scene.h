@@ -23,6 +23,9 @@ public:
     virtual void hidePopup(Popup& popup) = 0;
 };
 
+// Changes of an element that assistive technology announces; Removed comes as it leaves the scene.
+enum class SceneChange { Name, State, Value, Shown, Hidden, Focus, Removed };
+
 class Scene {
 public:
     // Without a time source the scene reads the steady wall clock. The style book starts empty:
@@ -68,8 +71,17 @@ public:
     void setPressed(Element* element);
     // Raises KillFocus on the old and EnterFocus on the new element.
     void setFocus(Element* element);
+    // Whether the focus last moved by keyboard: only then the style book's focus ring shows.
+    bool focusVisible() const { return m_focusVisible; }
+    void setFocusVisible(bool visible);
     // Re-evaluates the style triggers of `element` (after a state change such as checked).
     void updateTriggers(Element& element);
+
+    // --- changes for assistive technology ---
+    using ChangeListener = std::function<void(Element& element, SceneChange change)>;
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int id);
+    void notify(Element& element, SceneChange change);
 
     // --- popups ---
     void setPopupHost(PopupHost* host) { m_popupHost = host; }
@@ -88,10 +100,12 @@ private:
     StyleBook m_styles;
     std::unique_ptr<Element> m_root;
     std::vector<std::pair<int, RepaintListener>> m_listeners;
+    std::vector<std::pair<int, ChangeListener>> m_changeListeners;
     int m_nextListener = 1;
     Element* m_hovered = nullptr;
     Element* m_pressed = nullptr;
     Element* m_focused = nullptr;
+    bool m_focusVisible = false;
     PopupHost* m_popupHost = nullptr;
     std::uint64_t m_revision = 0;
 };

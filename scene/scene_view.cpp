@@ -1,6 +1,8 @@
 #include "scene/scene_view.h"
 
+#include "scene/accessibility.h"
 #include "scene/kinds.h"
+#include "scene/reading_order.h"
 #include "scene/renderer.h"
 #include "scene/window_shape.h"
 
@@ -49,6 +51,7 @@ SceneView::SceneView(Scene& scene, QWidget* parent) : QWidget(parent), m_scene(s
 {
     m_scene.setPopupHost(this);
     init();
+    m_access = std::make_unique<SceneAccessibility>(*this);
 }
 
 SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* hostWindow)
@@ -71,6 +74,7 @@ SceneView::SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* host
 
 void SceneView::init()
 {
+    installAccessibility();
     m_renderer = std::make_unique<Renderer>(m_scene);
     m_renderer->setCachesStaticLayer(true);
     setMouseTracking(true);
@@ -86,6 +90,7 @@ SceneView::~SceneView()
 {
     if (m_detached)
         return; // cut off its scene when its popup closed; the scene may be gone by now
+    m_access.reset();
     m_scene.removeRepaintListener(m_listener);
     if (!m_popup && m_scene.popupHost() == this)
         m_scene.setPopupHost(nullptr);
@@ -105,6 +110,19 @@ void SceneView::makeTranslucentFrameless(QWidget& window)
 {
     window.setWindowFlag(Qt::FramelessWindowHint, true);
     window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
+SceneAccessibility* SceneView::accessibility() const
+{
+    if (m_access)
+        return m_access.get();
+    return m_owner && !m_detached ? m_owner->m_access.get() : nullptr;
+}
+
+QWidget* SceneView::editorFor(const EditBase& edit) const
+{
+    auto it = m_editors.find(&edit);
+    return it == m_editors.end() ? nullptr : it->second.data();
 }
 
 QWidget* SceneView::popupWindow(const Popup& popup) const
@@ -201,6 +219,7 @@ void SceneView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_popup && !placesTopLevels())
         closePopupsWithoutFocus();
+    m_scene.setFocusVisible(false);
     const Element* root = renderRoot();
     Element* hit = root ? m_scene.hitTest(*root, event->position()) : nullptr;
     if (!hit) {
@@ -271,9 +290,63 @@ void SceneView::keyPressEvent(QKeyEvent* event)
         m_popup->close();
         return;
     }
-    if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && f->keyPressed(event->key()))
+    if (m_popup && event->key() == Qt::Key_Escape && m_popup->kind() == Kind::MessagePopup) {
+        // As in any dialog, Escape is the cancelling button, with everything its click does.
+        ButtonBase* cancel = nullptr;
+        visitInReadingOrder(*m_popup, [&cancel](Element& e) {
+            if (auto* b = dynamic_cast<ButtonBase*>(&e); b && b->modalResult() == kModalCancel && b->enabled())
+                cancel = b;
+            return !cancel;
+        });
+        if (cancel) {
+            cancel->click();
+            return;
+        }
+    }
+    // A focused element that has since been hidden (its panel slid away) takes no keys.
+    if (Element* f = m_scene.focused(); f && m_scene.renderRootOf(*f) == renderRoot() && isShown(*f) && f->enabled()
+        && f->keyPressed(event->key()))
         return;
     QWidget::keyPressEvent(event);
+}
+
+void SceneView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (SceneAccessibility* access = accessibility())
+        access->announceFocus(*this);
+}
+
+bool SceneView::focusNextPrevChild(bool next)
+{
+    const Element* root = renderRoot();
+    const std::vector<Element*> chain = root ? tabChain(*root) : std::vector<Element*>();
+    if (chain.empty())
+        return QWidget::focusNextPrevChild(next);
+    const std::size_t n = chain.size();
+    const auto current = std::find(chain.begin(), chain.end(), m_scene.focused());
+    std::size_t index = next ? 0 : n - 1;
+    if (current != chain.end()) {
+        const auto at = std::size_t(current - chain.begin());
+        index = next ? (at + 1) % n : (at + n - 1) % n;
+    }
+    focusElement(*chain[index], next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SceneView::focusElement(Element& element, Qt::FocusReason reason)
+{
+    m_scene.setFocusVisible(true);
+    if (auto* edit = dynamic_cast<EditBase*>(&element)) {
+        if (QWidget* editor = editorFor(*edit)) {
+            editor->setFocus(reason); // its focus handler moves the scene's focus
+            m_scene.setFocus(&element);
+            return;
+        }
+    }
+    // The scene's focus first: the editor losing the keyboard then leaves it alone.
+    m_scene.setFocus(&element);
+    setFocus(reason);
 }
 
 bool SceneView::event(QEvent* event)
@@ -341,6 +414,8 @@ void SceneView::showPopup(Popup& popup)
         w->activateWindow();
     }
     w->update();
+    if (m_access)
+        m_access->announcePopup(*w, true);
 }
 
 void SceneView::hidePopup(Popup& popup)
@@ -349,6 +424,8 @@ void SceneView::hidePopup(Popup& popup)
     if (it == m_popupWindows.end())
         return;
     if (SceneView* w = it->second.data()) {
+        if (m_access)
+            m_access->announcePopup(*w, false);
         // The window may be handling the event that closed it: cut it off the scene now and
         // release it later.
         w->hide();
@@ -506,6 +583,10 @@ void SceneView::syncEditors()
             w->setStyleSheet(sheet);
         if (w->font() != edit->font())
             w->setFont(edit->font());
+        if (const QString name = accessibleNameOf(*edit); w->accessibleName() != name)
+            w->setAccessibleName(name);
+        if (w->accessibleDescription() != edit->accessInfo().description)
+            w->setAccessibleDescription(edit->accessInfo().description);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             line->setReadOnly(edit->readOnly());
             line->setEchoMode(edit->password() ? QLineEdit::Password : QLineEdit::Normal);

@@ -16,6 +16,7 @@ namespace scene {
 class EditBase;
 class Popup;
 class Renderer;
+class SceneAccessibility;
 
 class SceneView : public QWidget, public PopupHost {
     Q_OBJECT
@@ -31,6 +32,14 @@ public:
     int paintCount() const { return m_paintCount; }
     // Window showing `popup` while it is open.
     QWidget* popupWindow(const Popup& popup) const;
+    // The real editor over a text box or memo of this view, or nullptr.
+    QWidget* editorFor(const EditBase& edit) const;
+    // The popup this view shows, or nullptr for the main view.
+    const Popup* popup() const { return m_popup; }
+    // The interfaces of the scene's elements for assistive technology (kept by the main view).
+    SceneAccessibility* accessibility() const;
+    // Moves the keyboard focus to `element` and shows the focus ring.
+    void focusElement(Element& element, Qt::FocusReason reason);
     // Makes `window` a frameless top-level whose uncovered pixels are see-through.
     static void makeTranslucentFrameless(QWidget& window);
     // Where no compositing manager runs, the uncovered pixels of a translucent window show black;
@@ -53,6 +62,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    // Tab and Shift+Tab walk the scene's tab chain, round and round; the focus never leaves it.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,6 +86,7 @@ private:
     Popup* m_popup = nullptr; // set for popup windows
     QPointer<SceneView> m_owner; // the main view of a popup window
     std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<SceneAccessibility> m_access; // the main view's
     int m_listener = 0;
     int m_paintCount = 0;
     bool m_syncPending = false;

@@ -81,7 +81,9 @@ void StaticLayer::walk(const Scene& scene, const Element& e, const QTransform& p
         const QRectF bounds = t.mapRect(e.localRect().adjusted(-kEffectMargin, -kEffectMargin,
                                                                kEffectMargin, kEffectMargin)) & clip;
         if (!bounds.isEmpty()) {
-            const bool below = isStaticKind(e.kind()) && t.type() <= QTransform::TxTranslate
+            // A focused element carries its ring, drawn with the elements outside the layer.
+            const bool ringed = &e == scene.focused() && scene.focusVisible();
+            const bool below = !ringed && isStaticKind(e.kind()) && t.type() <= QTransform::TxTranslate
                                && std::none_of(m_outside.begin(), m_outside.end(),
                                                [&](const QRectF& r) { return r.intersects(bounds); });
             if (below)

@@ -76,6 +76,16 @@ struct Slide {
     double closeSeconds = 0;
 };
 
+// The ring around the element that holds the keyboard focus, shown after Tab (not after a click).
+// Two tones, so it shows on light and dark grounds alike; an invalid colour draws no ring.
+struct FocusRing {
+    QColor color;
+    QColor halo; // a wider line under `color`
+    float width = 2;
+    float outset = 2; // gap between the element's edge and the ring
+    float radius = 3;
+};
+
 struct StyleRecord {
     QString name;
     float opacity = 1; // whole element; an Opacity transition overrides it
@@ -104,9 +114,12 @@ public:
     const StyleRecord* find(QStringView name) const;
     int size() const { return int(m_records.size()); }
     const std::vector<StyleRecord>& records() const { return m_records; }
+    const FocusRing& focusRing() const { return m_focusRing; }
+    void setFocusRing(FocusRing ring) { m_focusRing = std::move(ring); }
 
 private:
     std::vector<StyleRecord> m_records;
+    FocusRing m_focusRing;
 };
 
 // Colour of a colour transition at `progress` (0..1).

@@ -10,9 +10,12 @@ cd "$top/build"
 ctest --output-on-failure --timeout 600 -j2 "$@"
 # A short run of every fuzzer (clang, libFuzzer) on its seed inputs and a few seconds of new ones.
 "$top/scripts/fuzz.sh" --smoke
-# LUMBRA_SANITIZERS=1 also runs the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer and
-# the threaded parts under ThreadSanitizer (scripts/sanitizers.sh). It stays out of CI until a cold
-# run of it has been timed within CI's limit and comes out clean.
-if [ "${LUMBRA_SANITIZERS:-0}" = 1 ]; then
+# In CI (CI=true), or with LUMBRA_SANITIZERS=1, the whole suite also runs under AddressSanitizer +
+# UndefinedBehaviorSanitizer and the threaded parts under ThreadSanitizer (scripts/sanitizers.sh):
+# about 40 minutes more on two cores with an empty compiler cache, a quarter of that with a warm one.
+# LUMBRA_SANITIZERS=0 leaves them out.
+sanitizers=${LUMBRA_SANITIZERS:-}
+[ -z "$sanitizers" ] && { [ "${CI:-}" = true ] && sanitizers=1 || sanitizers=0; }
+if [ "$sanitizers" = 1 ]; then
   "$top/scripts/sanitizers.sh"
 fi

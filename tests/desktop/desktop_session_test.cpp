@@ -18,6 +18,7 @@
 
 #include "app/frm_main.h"
 #include "tests/support/null_sink_server.h"
+#include "tests/support/sanitizer.h"
 #include "page/engine_flags.h"
 #include "page/page_host.h"
 #include "platform/mixer.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    test_support::keepGlDriverLoadedUnderAddressSanitizer();
     page::switchOffEngineMediaControls();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

@@ -1,7 +1,7 @@
 // The main window drawn as its view draws it (the static layer kept between frames) gives the same
 // pixels as drawing everything anew, at two device pixels per unit (and at one, without a layer),
-// through the changes a session makes: covers, texts, the skin's ground, a hover, the lyric scroll,
-// panel switches.
+// through the changes a session makes: covers, texts, the skin's ground, a hover, the keyboard's
+// focus ring, the lyric scroll, panel switches.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -110,6 +110,11 @@ TEST(MainSceneLayer, FramesMatchFramesDrawnAnewThroughASession)
          }, 2, false},
         {"a new cover", [&] { f.imgAlbum->setPicture(solidPicture(QColor(200, 40, 90))); }, 2, true},
         {"the pointer over a button", [&] { main->scene.setHovered(f.btnFmPlay_Next); }, 2, false},
+        {"the keyboard's focus ring on a button", [&] {
+             main->scene.setFocus(f.btnFmPlay_Next);
+             main->scene.setFocusVisible(true);
+         }, 2, false},
+        {"the focus ring moved on", [&] { main->scene.setFocus(f.btnFmPlay_Play); }, 2, false},
         {"the lyric lines scrolled", [&] { f.lyricsbox->setY(f.lyricsbox->y() - 20); }, 2, false},
         {"another skin ground", [&] {
              f.pnFmPlay->setFillPicture(solidPicture(QColor(30, 90, 60)), scene::PictureWrap::Tile);

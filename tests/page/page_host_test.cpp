@@ -2,6 +2,7 @@
 // or dialogs, mouse clicks at client points, and a page that stops answering.
 #include "tests/page/page_fixture.h"
 #include "tests/net/raw_server.h"
+#include "tests/support/sanitizer.h"
 
 #include "page/engine_callback.h"
 #include "page/page_error.h"
@@ -151,8 +152,11 @@ TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
     const long before = residentKb();
     ASSERT_TRUE(waitUntil([&] { return !textOf(u"out"_s).isEmpty(); }, 20000));
     EXPECT_EQ(textOf(u"out"_s), u"true,true,true"_s);
-    // Refused calls reaching the engine grew it by about 2 MB a second.
-    EXPECT_LT(residentKb() - before, 8 * 1024);
+    // Refused calls reaching the engine grew it by about 2 MB a second. (Under AddressSanitizer its
+    // leak check stands in for this bound.)
+    if (!test_support::kUnderAddressSanitizer) {
+        EXPECT_LT(residentKb() - before, 8 * 1024);
+    }
 }
 
 TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)

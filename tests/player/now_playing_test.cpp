@@ -79,7 +79,10 @@ TEST_F(NowPlayingTest, FirstSongReplacesTheLoadingPanelAndFillsThePlayer)
     EXPECT_EQ(f->txtRemainTime->text(), u"-03:21"_s);
     EXPECT_EQ(colourOf(f->imgAlbum->picture()), kCoverA);
     EXPECT_EQ(colourOf(f->imgLastAlbum->picture()), formCover);
-    EXPECT_EQ(f->imgLastAlbum->width(), 240);  // the hand-over starts at the cover's size
+    // The hand-over shrinks the picture from the cover's size (240) to 100 in 0.6 s; a slow machine
+    // may be some way into it by now, but not yet at its end.
+    EXPECT_LE(f->imgLastAlbum->width(), 240);
+    EXPECT_GT(f->imgLastAlbum->width(), 100);
     EXPECT_FALSE(f->lastAlbum_bg->visible());  // the lyric index of the song before was 0
     EXPECT_TRUE(f->imgLastAlbum->hitTest());
     EXPECT_TRUE(m_tmrLrcStart.isActive());

@@ -113,4 +113,10 @@ TEST(MessagePopup, ModalReturnsTheResultOfItsButtonsAndSlides)
         EXPECT_FALSE(message.isOpen());
         EXPECT_FALSE(message.visible());
     }
+    // Escape in its window is the cancelling button.
+    int cancels = 0;
+    h.sample.get(u"btn_cancer").setHandler(SceneEvent::Click, [&](Element&) { ++cancels; });
+    QTimer::singleShot(0, [&] { QTest::keyClick(h.view.popupWindow(message), Qt::Key_Escape); });
+    EXPECT_EQ(message.showModal(), kModalCancel);
+    EXPECT_EQ(cancels, 1);
 }

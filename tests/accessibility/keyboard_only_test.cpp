@@ -1,0 +1,115 @@
+// The main window with keys alone, on the built-in station: play and pause, skip, open the
+// settings, pick a colour and confirm; Escape leaves a panel. Keys go where a keyboard sends them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/frm_main.h"
+#include "platform/registry.h"
+#include "mainwindow/main_form.h"
+#include "scene/scene.h"
+#include "scene/scene_view.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QTest::qWait(50);
+    return condition();
+}
+
+class KeyboardOnly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("LUMBRA_MUSIC_DIR", m_home.filePath(QStringLiteral("no-music")).toUtf8());
+        qputenv("LUMBRA_DEMO_DIR", LUMBRA_BIN_DIR "/station-demo");
+        qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
+        qunsetenv("LUMBRA_SERVICE_URL");
+        m_registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
+        m_window = std::make_unique<app::TfrmMain>(*m_registry, QStringList{QStringLiteral("Lumbra5")});
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void TearDown() override { m_window.reset(); }
+
+    const mainwindow::MainForm& f() { return m_window->form(); }
+    scene::Scene& sceneOf() { return *f().Root1->scene(); }
+    QString focusedName() { return sceneOf().focused() ? sceneOf().focused()->name() : QString(); }
+
+    // Sends the key to the widget that holds the keyboard, as the window system would.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing holds the keyboard";
+        ASSERT_TRUE(target == m_window->findChild<scene::SceneView*>() || target->inherits("QLineEdit"))
+            << "the keyboard is on " << target->metaObject()->className();
+        QTest::keyClick(target, key, modifiers);
+    }
+    // Tabs to the element; fails when a whole round does not reach it.
+    void tabTo(const scene::Element* target)
+    {
+        for (int i = 0; i < 60 && sceneOf().focused() != target; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(sceneOf().focused(), target) << "Tab ends on " << focusedName().toStdString();
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<platform::Registry> m_registry;
+    std::unique_ptr<app::TfrmMain> m_window;
+};
+
+TEST_F(KeyboardOnly, PlaySkipSettingsColourAndOk)
+{
+    ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && f().txtSongTitle->text() != QStringLiteral("Say Hello"); }, 60000));
+
+    // Space flips between playing and paused; the play button's name says what a press does next.
+    const QString pause = QStringLiteral("暂停"), play = QStringLiteral("播放");
+    ASSERT_EQ(f().btnFmPlay_Play->accessInfo().name, pause) << "playing at start";
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return f().btnFmPlay_Play->accessInfo().name == play; }, 5000));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return f().btnFmPlay_Play->accessInfo().name == pause; }, 5000));
+
+    // Ctrl+Right skips.
+    const QString before = f().txtSongTitle->text();
+    press(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return f().lastAlbum_bg->visible(); }, 5000)) << "the skip arms the thumbnail";
+    ASSERT_TRUE(waitFor([&] { return f().txtSongTitle->text() != before; }, 30000)) << "the page moved on";
+
+    // Tab to 设置 and Enter: the settings slide in; Escape leaves them again.
+    tabTo(f().btnFmPlay_Set);
+    EXPECT_TRUE(sceneOf().focusVisible());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return f().pnSet->visible() && f().pnSet->x() == 0 && !f().pnFmPlay->visible(); }, 5000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && !f().pnSet->visible(); }, 5000));
+    tabTo(f().btnFmPlay_Set);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return f().pnSet->visible() && f().pnSet->x() == 0 && !f().pnFmPlay->visible(); }, 5000));
+
+    // Tab to a swatch and Space: the preview takes its colour; Tab to 确定 and Enter: the player
+    // wears it and the panel is left.
+    scene::Rectangle* swatch = f().Rectangle5;
+    tabTo(swatch);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return f().RectangleDemo->fillColor() == swatch->fillColor(); }, 5000));
+    EXPECT_TRUE(swatch->accessInfo().checked && swatch->accessInfo().checked());
+    tabTo(f().btnSetClient_OK);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && !f().pnSet->visible(); }, 5000));
+    EXPECT_EQ(f().pnFmPlay->fillMode(), scene::FillMode::Solid);
+    EXPECT_EQ(f().pnFmPlay->fillColor(), swatch->fillColor());
+}
+
+}  // namespace

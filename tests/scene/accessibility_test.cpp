@@ -1,0 +1,211 @@
+// What a screen reader sees of a scene view: nodes in reading order with roles and names, a tree
+// whose parents and children agree, actions that click from the event loop, and the changes it hears.
+#include "tests/scene/scene_fixture.h"
+#include "scene/accessibility.h"
+#include "scene/scene_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QtTest/QTest>
+
+using namespace scene;
+using scene::sample::SampleScene;
+
+namespace {
+
+struct ShownView {
+    SampleScene sample;
+    SceneView view;
+    ShownView() : view(*sample.scene)
+    {
+        view.resize(734, 500);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QAccessibleInterface* root() const { return QAccessible::queryAccessibleInterface(const_cast<SceneView*>(&view)); }
+};
+
+QString describe(QAccessibleInterface* i)
+{
+    return QStringLiteral("%1:%2").arg(int(i->role()), 0, 16).arg(i->text(QAccessible::Name));
+}
+
+QStringList childrenOf(QAccessibleInterface* parent)
+{
+    QStringList out;
+    for (int i = 0; i < parent->childCount(); ++i)
+        out << describe(parent->child(i));
+    return out;
+}
+
+// Every node's parent lists it at the index it gives, all the way down.
+void expectConsistent(QAccessibleInterface* parent)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* c = parent->child(i);
+        ASSERT_NE(c, nullptr);
+        SCOPED_TRACE(describe(c).toStdString());
+        EXPECT_EQ(c->parent(), parent);
+        EXPECT_EQ(parent->indexOfChild(c), i);
+        expectConsistent(c);
+    }
+}
+
+QString node(QAccessible::Role role, const QString& name) { return QStringLiteral("%1:%2").arg(int(role), 0, 16).arg(name); }
+
+} // namespace
+
+TEST(Accessibility, ThePlayerPanelReadsInRowsWithRolesAndNames)
+{
+    ShownView v;
+    v.sample.get(u"btnltFmPlayTop_Close").setAccessibleName(QStringLiteral("关闭"));
+    v.sample.get(u"lyricsbox").setAccessibleName(QStringLiteral("歌词"));
+    QAccessibleInterface* root = v.root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Pane);
+    // Hidden panels, closed popups, containers and the pictures without a click are not listed;
+    // the remaining time inside the cover reads before the download button beside it.
+    const QStringList expected = {
+        node(QAccessible::Button, QStringLiteral("频道列表")), node(QAccessible::Button, QStringLiteral("设置")),
+        node(QAccessible::Button, QStringLiteral("反馈")), node(QAccessible::Button, QStringLiteral("关闭")),
+        node(QAccessible::StaticText, QStringLiteral("当前频道：温暖冬日")),
+        node(QAccessible::StaticText, QStringLiteral("-00:00")), node(QAccessible::Button, QStringLiteral("下载这首歌")),
+        node(QAccessible::StaticText, QStringLiteral("Say Hello")),
+        node(QAccessible::StaticText, QStringLiteral("《These Friends Of Mine》")),
+        node(QAccessible::StaticText, QStringLiteral("Mira Solen")), node(QAccessible::List, QStringLiteral("歌词")),
+        node(QAccessible::Button, QStringLiteral("播放/暂停")), node(QAccessible::Button, QStringLiteral("切歌")),
+        node(QAccessible::Button, QStringLiteral("静音/恢复")),
+        node(QAccessible::Button, QStringLiteral("喜欢，就分享给你的朋友吧！")),
+    };
+    EXPECT_EQ(childrenOf(root), expected) << childrenOf(root).join(u'\n').toStdString();
+    // The lyric list holds one item per line, named by the line.
+    QAccessibleInterface* lyrics = root->child(10);
+    ASSERT_NE(lyrics, nullptr);
+    EXPECT_EQ(childrenOf(lyrics), (QStringList{node(QAccessible::ListItem, QStringLiteral("清晨的风吹过窗台")),
+                                               node(QAccessible::ListItem, QStringLiteral("我们一起唱着旧歌")),
+                                               node(QAccessible::ListItem, QStringLiteral("Say hello to the morning light")),
+                                               node(QAccessible::ListItem, QStringLiteral("灯火一盏一盏亮起"))}));
+    expectConsistent(root);
+
+    // Where the title is drawn is where the reader says it is.
+    QAccessibleInterface* title = root->child(7);
+    const QRect expectedRect(v.view.mapToGlobal(QPoint(418, 86 + 25)), QSize(307, 30));
+    EXPECT_EQ(title->rect(), expectedRect);
+    EXPECT_EQ(root->childAt(expectedRect.center().x(), expectedRect.center().y()), title);
+}
+
+TEST(Accessibility, TheSettingsPanelListsBoxesAndEditorsAndLeavesOutIgnoredParts)
+{
+    ShownView v;
+    v.sample.get(u"pnFmPlay").setVisible(false);
+    v.sample.get(u"pnSet").setVisible(true);
+    v.sample.get(u"saveText").setAccessibleName(QStringLiteral("下载目录"));
+    AccessInfo ignored;
+    ignored.role = AccessRole::Ignored;
+    v.sample.get(u"AddressLabel").setAccessInfo(ignored);
+    bool chosen = true;
+    AccessInfo radio;
+    radio.name = QStringLiteral("网络");
+    radio.role = AccessRole::RadioButton;
+    radio.checked = [&] { return chosen; };
+    v.sample.get(u"RectNet").setAccessInfo(radio);
+    QTest::qWait(20); // the real editors appear
+    QAccessibleInterface* root = v.root();
+    const QStringList children = childrenOf(root);
+    EXPECT_TRUE(children.contains(node(QAccessible::CheckBox, QStringLiteral("是否使用代理服务器")))) << children.join(u'\n').toStdString();
+    EXPECT_FALSE(children.contains(node(QAccessible::StaticText, QStringLiteral("代理地址"))));
+    // The text box speaks through its real editor, named as the element; the button inside it is its neighbour.
+    const int folder = int(children.indexOf(node(QAccessible::EditableText, QStringLiteral("下载目录"))));
+    ASSERT_GE(folder, 0) << children.join(u'\n').toStdString();
+    EXPECT_NE(root->child(folder)->object(), nullptr);
+    EXPECT_EQ(children.value(folder + 1), node(QAccessible::Button, QStringLiteral("...")));
+    // A radio button says whether it is the chosen one.
+    const int net = int(children.indexOf(node(QAccessible::RadioButton, QStringLiteral("网络"))));
+    ASSERT_GE(net, 0);
+    EXPECT_TRUE(root->child(net)->state().checkable);
+    EXPECT_TRUE(root->child(net)->state().checked);
+    chosen = false;
+    EXPECT_FALSE(root->child(net)->state().checked);
+    expectConsistent(root);
+}
+
+TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
+{
+    ShownView v;
+    int clicks = 0;
+    auto& next = v.sample.get(u"btnFmPlay_Next");
+    next.setHandler(SceneEvent::Click, [&](Element&) { ++clicks; });
+    QAccessibleInterface* iface = v.view.accessibility()->interfaceOf(next);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    EXPECT_EQ(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 0) << "the reader's call returns before the click runs";
+    QTest::qWait(10);
+    EXPECT_EQ(clicks, 1);
+
+    // A hidden or disabled button does nothing.
+    next.setEnabled(false);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(10);
+    EXPECT_TRUE(iface->state().disabled);
+    EXPECT_EQ(clicks, 1);
+
+    // The volume bar takes values and steps while its popup is open.
+    v.sample.get<Popup>(u"vgpPopvolume").open();
+    auto& bar = v.sample.get<TrackBar>(u"VolumeTrackBar");
+    QAccessibleInterface* slider = v.view.accessibility()->interfaceOf(bar);
+    ASSERT_NE(slider->valueInterface(), nullptr);
+    slider->valueInterface()->setCurrentValue(100.0);
+    QTest::qWait(10);
+    EXPECT_EQ(bar.value(), 100.0f);
+    slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    QTest::qWait(10);
+    EXPECT_GT(bar.value(), 100.0f);
+}
+
+// What a reader hears of changes needs a platform that carries them (the AT-SPI test covers it);
+// here: the names it reads after them, the popup's dialog, and interfaces leaving with elements.
+TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
+{
+    ShownView v;
+    SceneAccessibility& access = *v.view.accessibility();
+    auto& title = v.sample.get<Text>(u"txtSongTitle");
+    QAccessibleInterface* titleFace = access.interfaceOf(title);
+    title.setText(QStringLiteral("新的歌"));
+    EXPECT_EQ(titleFace->text(QAccessible::Name), QStringLiteral("新的歌"));
+    auto& play = v.sample.get(u"btnFmPlay_Play");
+    play.setAccessibleName(QStringLiteral("暂停"));
+    EXPECT_EQ(access.interfaceOf(play)->text(QAccessible::Name), QStringLiteral("暂停"));
+
+    // The keyboard focus shows in the state and as the focus child.
+    v.view.activateWindow();
+    v.view.setFocus();
+    QTest::keyClick(&v.view, Qt::Key_Tab);
+    Element* focused = v.sample.scene->focused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(access.interfaceOf(*focused)->state().focused);
+    EXPECT_EQ(v.root()->focusChild(), access.interfaceOf(*focused));
+
+    // A popup is a dialog in a window of its own, named after the popup.
+    auto& share = v.sample.get<Popup>(u"vgpShare");
+    share.setAccessibleName(QStringLiteral("分享"));
+    share.open();
+    QWidget* window = v.view.popupWindow(share);
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(window);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("分享"));
+    EXPECT_EQ(access.viewOf(v.sample.get(u"btn_qq")), window);
+    share.close();
+    QTest::qWait(600);
+    EXPECT_EQ(access.viewOf(v.sample.get(u"btn_qq")), nullptr);
+
+    // An element that leaves the scene takes its interface along.
+    auto* lyricBox = v.sample.scene->find<ListBox>(u"lyricsbox");
+    ListItem* first = lyricBox->itemByIndex(0);
+    const QAccessible::Id id = QAccessible::uniqueId(access.interfaceOf(*first));
+    EXPECT_TRUE(access.isLive(first));
+    lyricBox->clear();
+    EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
