@@ -30,10 +30,17 @@
 namespace app {
 
 TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget* parent)
+    : TfrmMain(registry, std::move(arguments), parent, mainwindow::PendingMainScene())
+{
+}
+
+TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget* parent,
+                   mainwindow::PendingMainScene pendingScene)
     : QWidget(parent, Qt::FramelessWindowHint),
       m_registry(registry),
       m_arguments(std::move(arguments)),
-      m_main(mainwindow::loadMainScene()),
+      m_wbParse(openServicePage()),
+      m_main(pendingScene.take()),
       m_transitions(m_main->form),
       m_feedback(m_main->form),
       m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
@@ -55,7 +62,6 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     // The form has no secondary-click event; the view hands this one button's right click over.
     new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
                                [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
-    m_wbParse = page::PageHost::createHidden(this, &m_gate);
     m_pageProxy.attach(m_wbParse->webPage());
     m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
     buildTrayMenu();
@@ -210,19 +216,28 @@ bool TfrmMain::startedBySession() const
     return m_arguments.size() > 1 && m_arguments.at(1) == QStringLiteral("registry");
 }
 
-void TfrmMain::navigateToService()
+QString TfrmMain::serviceAddress()
 {
     QString address = QString::fromStdString(configuredServiceAddress(m_registry));
     if (address.isEmpty()) {
         m_station = std::make_unique<station::Station>();
         address = QString::fromStdString(m_station->url());
     }
-    m_wbParse->Navigate(address);
+    return address;
+}
+
+std::unique_ptr<page::PageHost> TfrmMain::openServicePage()
+{
+    settings::PageProxy::followDesktopProxy();
+    auto host = page::PageHost::createHidden(this, &m_gate);
+    host->Navigate(serviceAddress());
+    return host;
 }
 
 void TfrmMain::msgCreate()
 {
-    navigateToService();
+    // The first step, the navigation, was requested when the window was made (openServicePage),
+    // so the page loads while the scene is built; everything else keeps its place after it.
     startUpdateAgent();
     if (startedBySession())
         hideOrMinimise();

@@ -88,11 +88,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The scene's tree is built on a worker thread while the engine starts and the page is requested.
+    TfrmMain(platform::Registry& registry, QStringList arguments, QWidget* parent,
+             mainwindow::PendingMainScene pendingScene);
     void buildTrayMenu();
     void bindFormHandlers();
     // Media keys and the desktop's player widgets act through the same handlers as the buttons.
     void connectMediaControls();
-    void navigateToService();
+    // Starts the web engine and requests the service page; the page host of the window.
+    std::unique_ptr<page::PageHost> openServicePage();
+    QString serviceAddress();
     bool startedBySession() const;
     // Without a notification area a hidden window could never come back, so it minimises instead.
     void hideOrMinimise();
@@ -100,12 +105,16 @@ private:
     platform::Registry& m_registry;
     QStringList m_arguments;
     page::HandlerGate m_gate;
+    // The station serves the page, so it goes after it.
+    std::unique_ptr<station::Station> m_station;
+    // Made first: the engine starts its helper processes and loads the page while the window
+    // builds its scene. Nothing it holds reaches into the scene.
+    std::unique_ptr<page::PageHost> m_wbParse;
     // Members go in reverse order, all before Qt deletes this widget's children. Whatever reaches
     // into the scene, the page or another member is therefore held here, after what it uses, and
     // never left to the children's deletion: the view listens to the scene until it goes.
     std::unique_ptr<mainwindow::MainScene> m_main;
     std::unique_ptr<scene::SceneView> m_view;
-    std::unique_ptr<page::PageHost> m_wbParse;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
     std::unique_ptr<player::PlaybackControls> m_playback;
     std::unique_ptr<player::ChannelList> m_channels;
@@ -118,7 +127,6 @@ private:
     platform::DialogFolderChooser m_folders{this};
     std::unique_ptr<settings::SettingsPanel> m_settings;
     std::unique_ptr<download::DownloadController> m_download;
-    std::unique_ptr<station::Station> m_station;
     std::unique_ptr<MediaControls> m_mediaControls;
     std::unique_ptr<platform::MprisService> m_mpris;
     std::unique_ptr<platform::CompositingMonitor> m_compositing;

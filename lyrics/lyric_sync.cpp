@@ -58,8 +58,12 @@ void LyricSync::tmrLrcStartTimer()
 
     lyricLines->clear();
     // The lines and the time in one round trip; each result is what its own query would give.
+    // While the page's lines and time stand still (paused), the tick works on the copy of the last
+    // answer and costs no round trip.
     const page::Read timeRead(page::service::kRemainingTime);
-    const page::LyricSnapshot snapshot = m_wbParse.lyricSnapshot(page::service::kLyrics, {&timeRead, 1});
+    const page::LyricSnapshot snapshot =
+        m_wbParse.lyricSnapshot(page::service::kLyrics, {&timeRead, 1}, page::PageHost::kMaxLyricLines,
+                                page::PageHost::Reuse::WhileUnchanged);
     if (!lyricLines)
         return;  // closed while the page answered
     const std::int32_t idx = takeLyrics(snapshot);

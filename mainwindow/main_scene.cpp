@@ -10,7 +10,7 @@ namespace mainwindow {
 
 namespace {
 
-std::optional<scene::Picture> carriedPicture(const QString& ref)
+std::optional<scene::Picture> decodeCarriedPicture(const QString& ref)
 {
     static const QHash<QString, std::string_view> pictures = {
         {QStringLiteral("P1"), lumbra::assets::kP1}, {QStringLiteral("P2"), lumbra::assets::kP2},
@@ -27,24 +27,56 @@ std::optional<scene::Picture> carriedPicture(const QString& ref)
     return picture;
 }
 
-}  // namespace
-
-std::unique_ptr<MainScene> loadMainScene(QStringList* problems, std::unique_ptr<scene::TimeSource> time)
+PendingMainScene::Tree buildTree()
 {
     QFile file(QStringLiteral(":/forms/main_form.json"));
     file.open(QIODevice::ReadOnly);
-    scene::FormLoadResult loaded = scene::loadForm(file.readAll(), carriedPicture);
-    QStringList found = loaded.errors;
+    // Many elements share a picture (the empty glyph above all): each is decoded once and shared.
+    QHash<QString, std::optional<scene::Picture>> decoded;
+    const auto carriedPicture = [&decoded](const QString& ref) {
+        auto found = decoded.find(ref);
+        if (found == decoded.end())
+            found = decoded.insert(ref, decodeCarriedPicture(ref));
+        return *found;
+    };
+    PendingMainScene::Tree tree;
+    tree.loaded = scene::loadForm(file.readAll(), carriedPicture);
+    tree.problems = tree.loaded.errors;
+    if (tree.loaded.root)
+        tree.problems << resolveMainForm(*tree.loaded.root, tree.form);
+    return tree;
+}
+
+std::unique_ptr<MainScene> assemble(PendingMainScene::Tree tree, QStringList* problems,
+                                    std::unique_ptr<scene::TimeSource> time)
+{
     auto result = std::make_unique<MainScene>(std::move(time));
     result->scene.setStyleBook(styleBook());
-    if (loaded.root) {
-        found << resolveMainForm(*loaded.root, result->form);
-        result->scene.setRoot(std::move(loaded.root));
-    }
-    result->handlers = std::move(loaded.handlers);
+    result->form = tree.form;
+    if (tree.loaded.root)
+        result->scene.setRoot(std::move(tree.loaded.root));
+    result->handlers = std::move(tree.loaded.handlers);
     if (problems)
-        *problems = found;
+        *problems = tree.problems;
     return result;
+}
+
+}  // namespace
+
+PendingMainScene::PendingMainScene() : m_tree(std::async(std::launch::async, buildTree)) {}
+
+PendingMainScene::~PendingMainScene() = default;
+PendingMainScene::PendingMainScene(PendingMainScene&&) noexcept = default;
+PendingMainScene& PendingMainScene::operator=(PendingMainScene&&) noexcept = default;
+
+std::unique_ptr<MainScene> PendingMainScene::take(QStringList* problems, std::unique_ptr<scene::TimeSource> time)
+{
+    return assemble(m_tree.get(), problems, std::move(time));
+}
+
+std::unique_ptr<MainScene> loadMainScene(QStringList* problems, std::unique_ptr<scene::TimeSource> time)
+{
+    return assemble(buildTree(), problems, std::move(time));
 }
 
 void loadGlyph(scene::PictureButton* button, const QString& path)

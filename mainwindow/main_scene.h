@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,30 @@ struct MainScene {
 // not be resolved (an empty list is the normal case).
 std::unique_ptr<MainScene> loadMainScene(QStringList* problems = nullptr,
                                          std::unique_ptr<scene::TimeSource> time = {});
+
+// The form's element tree, built and its pictures decoded on a worker thread while the caller goes
+// on (the web engine starting up and loading the page). take() waits for the tree and makes the scene
+// on the calling thread, where the scene's clock and animations live.
+class PendingMainScene {
+public:
+    PendingMainScene();
+    ~PendingMainScene();
+    PendingMainScene(PendingMainScene&&) noexcept;
+    PendingMainScene& operator=(PendingMainScene&&) noexcept;
+
+    // Once only; the arguments are those of loadMainScene.
+    std::unique_ptr<MainScene> take(QStringList* problems = nullptr, std::unique_ptr<scene::TimeSource> time = {});
+
+    // Everything of the scene that belongs to no thread: elements, decoded pictures, names.
+    struct Tree {
+        scene::FormLoadResult loaded;
+        MainForm form;
+        QStringList problems;
+    };
+
+private:
+    std::future<Tree> m_tree;
+};
 
 // Loads a picture file into a glyph, an image or a fill; a missing or broken file changes nothing.
 void loadGlyph(scene::PictureButton* button, const QString& path);

@@ -1,5 +1,7 @@
 #include "page/dom_script.h"
 
+using namespace Qt::StringLiterals;
+
 namespace page {
 
 namespace {
@@ -98,6 +100,90 @@ const readOne = (r) => {
     return { e: String(e && e.message || e) };
   }
 };
+// Watch: a read the host means to answer again from its copy is kept here with its answer. After
+// a change in or around an element such a read asks for, the kept reads are done again, and when an
+// answer differs one console message tells the host, which then drops its copies, as this side
+// drops what it kept. Whatever might change a read counts: the element's own subtree, its id or
+// name, the attributes of its ancestors (a class or style that hides it), elements with its id or
+// name coming or going, and style sheets. A page that writes the same text again (a clock that
+// stands still) changes no answer and sends nothing. The message carries nothing; a page that
+// sends it itself only causes another read.
+const watch = { ids: new Set(), kept: new Map(), doc: null, observer: null };
+const isWatched = (e) => watch.ids.has(e.id) || watch.ids.has(e.getAttribute('name'));
+const insideWatched = (n) => {
+  for (let e = n.nodeType === 1 ? n : n.parentElement; e; e = e.parentElement) {
+    if (isWatched(e)) return true;
+  }
+  return false;
+};
+const holdsWatched = (e) => {
+  if (isWatched(e)) return true;
+  for (const id of watch.ids) {
+    const q = CSS.escape(id);
+    if (e.querySelector('[id="' + q + '"],[name="' + q + '"]')) return true;
+  }
+  return false;
+};
+const isStyle = (n) => n.nodeType === 1 && (n.tagName === 'STYLE' || n.tagName === 'LINK');
+const matters = (r) => {
+  if (r.type === 'attributes' && (r.attributeName === 'id' || r.attributeName === 'name')) return true;
+  const t = r.target;
+  if (insideWatched(t) || isStyle(t) || (t.parentElement && isStyle(t.parentElement))) return true;
+  if (r.type === 'attributes') {
+    for (const id of watch.ids) {
+      const e = find(id);
+      if (e && t.contains(e)) return true;
+    }
+    return false;
+  }
+  if (r.type === 'childList') {
+    for (const list of [r.addedNodes, r.removedNodes]) {
+      for (const n of list) {
+        if (n.nodeType === 1 && (isStyle(n) || holdsWatched(n))) return true;
+      }
+    }
+  }
+  return false;
+};
+const answerOf = (key) => {
+  try {
+    const req = JSON.parse(key);
+    return JSON.stringify(ops[req.op](...req.args));
+  } catch (e) {
+    return null;
+  }
+};
+const anyAnswerChanged = () => {
+  for (const [key, answer] of watch.kept) {
+    if (answerOf(key) !== answer) return true;
+  }
+  return false;
+};
+const arm = () => {
+  if (watch.doc === document) return;
+  if (watch.observer) watch.observer.disconnect();
+  watch.doc = document;
+  watch.kept.clear();
+  watch.observer = new MutationObserver((records) => {
+    if (watch.kept.size > 0 && records.some(matters) && anyAnswerChanged()) {
+      watch.kept.clear();
+      console.log('__LUMBRA_CHANGE_MARK__');
+    }
+  });
+  watch.observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+};
+const idsRead = { read: (reads) => reads.map((r) => r.id), lyrics: (id, reads) => [id, ...reads.map((r) => r.id)] };
+// Keeps a read and its answer; only reads that change nothing in the page can be kept.
+const keep = (req, v) => {
+  const ids = idsRead[req.op];
+  if (!ids) fail('this operation cannot be kept');
+  arm();
+  for (const id of ids(...req.args)) if (typeof id === 'string' && id !== '') watch.ids.add(id);
+  const key = JSON.stringify({ op: req.op, args: req.args });
+  watch.kept.delete(key);
+  watch.kept.set(key, JSON.stringify(v));
+  if (watch.kept.size > 16) watch.kept.delete(watch.kept.keys().next().value);
+};
 const ops = {
   document: () => { requireDocument(); return handle(document); },
   byId: (id) => { requireDocument(); const e = find(id); return e ? handle(e) : null; },
@@ -145,7 +231,8 @@ globalThis.__lumbra = {
       const op = ops[req.op];
       if (!op) fail('unknown operation');
       const v = op(...req.args);
-      return { ok: true, v: v === undefined ? null : v };
+      if (req.keep) keep(req, v);
+      return { ok: true, v: v === undefined ? null : v, w: req.keep === true && watch.doc === document };
     } catch (e) {
       return { ok: false, e: String(e && e.message || e) };
     }
@@ -158,7 +245,8 @@ globalThis.__lumbra = {
 
 const QString& domLibrary()
 {
-    static const QString script = QString::fromUtf16(library);
+    static const QString script =
+        QString::fromUtf16(library).replace(u"__LUMBRA_CHANGE_MARK__"_s, kChangeMark.toString());
     return script;
 }
 

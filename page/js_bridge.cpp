@@ -45,15 +45,17 @@ void JsBridge::install()
     QWebEngineScript script;
     script.setName(u"lumbra-dom"_s);
     script.setSourceCode(domLibrary());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(world);
     script.setRunsOnSubFrames(false);
     m_page->scripts().insert(script);
 }
 
-QString JsBridge::requestScript(const QString& op, const QJsonArray& args, bool withLibrary)
+QString JsBridge::requestScript(const QString& op, const QJsonArray& args, bool withLibrary, bool keep)
 {
-    const QJsonObject request{{u"op"_s, op}, {u"args"_s, args}};
+    QJsonObject request{{u"op"_s, op}, {u"args"_s, args}};
+    if (keep)
+        request.insert(u"keep"_s, true);
     // JSON text is a JavaScript expression: whatever the strings hold stays inside the literal.
     const QString literal = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     if (withLibrary)
@@ -61,18 +63,21 @@ QString JsBridge::requestScript(const QString& op, const QJsonArray& args, bool 
     return u"globalThis.__lumbra ? __lumbra.run("_s + literal + u") : null;"_s;
 }
 
-QVariant JsBridge::call(const QString& op, const QJsonArray& args)
+QVariant JsBridge::call(const QString& op, const QJsonArray& args, bool* watched)
 {
     const HandlerGate::PageCall marker(m_gate);
-    QVariant answer = runAndWait(requestScript(op, args, false));
+    const bool keep = watched != nullptr;
+    QVariant answer = runAndWait(requestScript(op, args, false, keep));
     // A document made before the library was installed, or one the engine did not give it to.
     if (answer.isNull())
-        answer = runAndWait(requestScript(op, args, true));
+        answer = runAndWait(requestScript(op, args, true, keep));
     const QVariantMap map = answer.toMap();
     if (map.isEmpty())
         throw PageError("the page gave no answer");
     if (!map.value(u"ok"_s).toBool())
         throw PageError(map.value(u"e"_s).toString().toStdString());
+    if (watched)
+        *watched = map.value(u"w"_s).toBool();
     return map.value(u"v"_s);
 }
 

@@ -136,11 +136,17 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
     m_bridge->install();
 
     connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+        readsMayHaveChanged();
         if (!isAddressStandIn(title, m_page->url()))
             QMetaObject::invokeMethod(this, [this, title] { Q_EMIT titleChanged(title); }, Qt::QueuedConnection);
     });
     connect(m_page, &WebPage::navigationStarting, this, &PageHost::navigationStarting);
     connect(m_page, &WebPage::redirectFollowed, this, &PageHost::redirectFollowed);
+    // A new document, or the same one at a new address, has no watch that covers the copies.
+    connect(m_page, &WebPage::readsMayHaveChanged, this, &PageHost::readsMayHaveChanged);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &PageHost::readsMayHaveChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &PageHost::readsMayHaveChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &PageHost::readsMayHaveChanged);
     m_retryDelayMs = options.retryFirstMs;
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
@@ -206,6 +212,7 @@ void PageHost::Navigate(const QString& url)
 {
     if (!m_view)
         return;
+    readsMayHaveChanged();
     const QFileInfo folder(url);
     if (!url.isEmpty() && folder.isDir()) {
         // The local form of "file:///" + the folder's address.
@@ -221,8 +228,15 @@ void PageHost::Navigate(const QString& url)
     m_view->load(address);
 }
 
+void PageHost::readsMayHaveChanged()
+{
+    ++m_changes;
+    m_copies.clear();
+}
+
 void PageHost::loadFinished(bool ok)
 {
+    readsMayHaveChanged();
     if (ok) {
         m_loadedOnce = true;
         m_retry->stop();
@@ -237,7 +251,39 @@ void PageHost::loadFinished(bool ok)
 
 QVariant PageHost::call(const char* op, const QJsonArray& args)
 {
+    ++m_pageCalls;
     return m_bridge->call(QString::fromLatin1(op), args);
+}
+
+QVariant PageHost::readCall(const char* op, const QJsonArray& args, Reuse reuse)
+{
+    if (reuse == Reuse::Never)
+        return call(op, args);
+    const QString request = JsBridge::requestScript(QString::fromLatin1(op), args, false);
+    const auto found = m_copies.constFind(request);
+    if (found != m_copies.constEnd() && found->age.elapsed() < m_options.copyMaxAgeMs)
+        return found->value;
+    const std::uint64_t changes = m_changes;
+    bool watched = false;
+    QVariant value;
+    ++m_pageCalls;
+    try {
+        value = m_bridge->call(QString::fromLatin1(op), args, &watched);
+    } catch (const PageError&) {
+        // A page that did not answer may have changed in any way meanwhile.
+        readsMayHaveChanged();
+        throw;
+    }
+    // Kept only when the page watches what it read and nothing happened while the answer came.
+    if (watched && changes == m_changes) {
+        // Old requests (a page that keeps changing the ids it is asked for) do not pile up.
+        if (m_copies.size() >= 16)
+            m_copies.clear();
+        Copy& copy = m_copies[request];
+        copy.value = value;
+        copy.age.start();
+    }
+    return value;
 }
 
 Node PageHost::Document()
@@ -327,11 +373,11 @@ Node PageHost::firstchild(const Node& node)
     return nodeFrom(call("firstchild", {handleJson(node)}));
 }
 
-std::vector<ReadResult> PageHost::read(std::span<const Read> reads)
+std::vector<ReadResult> PageHost::read(std::span<const Read> reads, Reuse reuse)
 {
     QJsonArray args;
     args.append(readsJson(reads));  // a braced list of one array would copy that array instead
-    return resultsFrom(call("read", args));
+    return resultsFrom(readCall("read", args, reuse));
 }
 
 std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
@@ -342,9 +388,10 @@ std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
     return read(reads);
 }
 
-LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead, int maxLines)
+LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead, int maxLines,
+                                      Reuse reuse)
 {
-    const QVariantMap map = call("lyrics", {containerId, readsJson(alsoRead), maxLines}).toMap();
+    const QVariantMap map = readCall("lyrics", {containerId, readsJson(alsoRead), maxLines}, reuse).toMap();
     LyricSnapshot snapshot;
     const QVariant lines = map.value(u"lines"_s);
     if (lines.isNull()) {

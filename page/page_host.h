@@ -4,6 +4,8 @@
 
 #include "page/dom_types.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QObject>
 #include <QPoint>
@@ -14,6 +16,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -46,6 +49,9 @@ public:
         // up to retryMaxMs (the network may come up after the program). 0: no retries.
         int retryFirstMs = 0;
         int retryMaxMs = 60000;
+        // A copy of a read is given again for at most this long, as a net for changes that no
+        // page watch sees (a style that only a clock changes).
+        int copyMaxAgeMs = 15000;
     };
 
     // The view becomes a child of parent (the caller places and sizes it).
@@ -97,14 +103,25 @@ public:
     void click(const Node& node);                  // error when the node cannot be clicked
     Node firstchild(const Node& node);             // may be a text node; error when it has none
 
+    // Whether a batched read may be answered with what the same read gave last time. The page
+    // keeps such a read, does it again after each change in or around the elements it asks for
+    // (their text or class, an ancestor's style, an element of that id coming or going) and says
+    // when the answer differs; loads, title changes and failed calls count as changes too. Until
+    // then the copy is given and the page is not called at all: a timer reading a paused page
+    // costs no round trip.
+    enum class Reuse { Never, WhileUnchanged };
+
     // Batched reads: one round trip, each result what the single calls would have given.
-    std::vector<ReadResult> read(std::span<const Read> reads);
+    std::vector<ReadResult> read(std::span<const Read> reads, Reuse reuse = Reuse::Never);
     std::vector<ReadResult> readTexts(const QStringList& ids);
     // At most `maxLines` children are taken (the first ones), so a page cannot hand over more
     // lines than the window will show.
     LyricSnapshot lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead = {},
-                                int maxLines = kMaxLyricLines);
+                                int maxLines = kMaxLyricLines, Reuse reuse = Reuse::Never);
     static constexpr int kMaxLyricLines = 20000;
+
+    // Round trips to the page so far; reads answered from a copy are not counted.
+    std::uint64_t pageCalls() const { return m_pageCalls; }
 
     // The proxy the page's network requests go through (the settings' proxy configuration).
     void setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,
@@ -123,7 +140,16 @@ Q_SIGNALS:
 
 private:
     QVariant call(const char* op, const QJsonArray& args);
+    // A read-only operation, from its copy when reuse allows and nothing may have changed since.
+    QVariant readCall(const char* op, const QJsonArray& args, Reuse reuse);
+    // Every copy is dropped: the next reads ask the page.
+    void readsMayHaveChanged();
     void loadFinished(bool ok);
+
+    struct Copy {
+        QVariant value;
+        QElapsedTimer age;
+    };
 
     struct ProxyConfiguration {
         bool apply = false;
@@ -143,6 +169,10 @@ private:
     bool m_loadedOnce = false;
     int m_retryDelayMs = 0;
     QTimer* m_retry = nullptr;  // a child of this host
+    std::uint64_t m_pageCalls = 0;
+    // Counts the signs of change; a read whose wait saw one is not kept.
+    std::uint64_t m_changes = 0;
+    QHash<QString, Copy> m_copies;  // by request text
 };
 
 }  // namespace page

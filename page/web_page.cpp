@@ -1,5 +1,6 @@
 #include "page/web_page.h"
 
+#include "page/dom_script.h"
 #include "page/engine_callback.h"
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -68,6 +69,11 @@ bool WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                        int lineNumber, const QString& sourceID)
 {
+    // Only ever a reason to read again, so it does not matter who sent it.
+    if (message == kChangeMark) {
+        Q_EMIT readsMayHaveChanged();
+        return;
+    }
     if (!m_silent)
         QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }

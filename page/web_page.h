@@ -20,6 +20,8 @@ Q_SIGNALS:
     // of a chain in turn, as a navigation request of the type "redirect" in the same frame; the
     // navigation the chain belongs to was reported by navigationStarting before it.
     void redirectFollowed(const QUrl& url, bool mainFrame);
+    // The document script says that something a read looked at may have changed (kChangeMark).
+    void readsMayHaveChanged();
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -102,7 +102,9 @@ void NowPlaying::readSong()
         page::Read(page::service::kRemainingTime),
         page::Read(page::service::kCover, page::Read::Member::attribute, u"src"_s, page::service::kCoverImageDepth),
     };
-    const std::vector<page::ReadResult> values = m_wbParse.read(reads);
+    // A read repeated while the page stands still (an incomplete page, a cover that would not
+    // come) works on the copy of the last answer.
+    const std::vector<page::ReadResult> values = m_wbParse.read(reads, page::PageHost::Reuse::WhileUnchanged);
     if (values.size() != reads.size())
         throw page::PageError("the page gave an incomplete read");
     const std::array<std::pair<QString Song::*, scene::Text*>, 5> rows{{

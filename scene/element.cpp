@@ -481,6 +481,7 @@ void Element::setAccessibleName(QString name)
 
 void Element::update()
 {
+    ++m_paintRevision;
     if (m_scene)
         m_scene->invalidate(*this);
 }

@@ -195,6 +195,8 @@ public:
 
     // Asks the hosting views to repaint this element.
     void update();
+    // Bumped by every update(): drawn pixels cached for this element are stale once it moves on.
+    std::uint64_t paintRevision() const { return m_paintRevision; }
 
 protected:
     virtual bool tabStopByDefault() const { return acceptsFocus(); }
@@ -238,6 +240,7 @@ private:
     QString m_bindingName;
     std::vector<float> m_styleProgress;
     std::array<Handler, kSceneEventCount> m_handlers;
+    std::uint64_t m_paintRevision = 0;
     AccessInfo m_access;
     std::optional<bool> m_tabStop;
 };

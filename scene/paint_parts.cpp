@@ -64,6 +64,19 @@ QString fittedText(const QString& text, const QFont& font, QSizeF size, const QT
 
 } // namespace
 
+float styleOpacity(const Element& e, const StyleRecord* style)
+{
+    if (!style)
+        return 1;
+    float o = style->opacity;
+    for (std::size_t i = 0; i < style->transitions.size(); ++i) {
+        const Transition& t = style->transitions[i];
+        if (t.what == Animated::Opacity)
+            o = t.fromValue + (t.toValue - t.fromValue) * e.styleProgress(int(i));
+    }
+    return o;
+}
+
 void paintBox(QPainter& p, const QRectF& rect, const Box& box, const std::optional<QColor>& fillOverride)
 {
     const qreal oldOpacity = p.opacity();

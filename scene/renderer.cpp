@@ -3,43 +3,87 @@
 #include "scene/kinds.h"
 #include "scene/paint_parts.h"
 #include "scene/scene.h"
+#include "scene/static_layer.h"
 
 namespace scene {
 
 namespace {
 
-constexpr qreal kEffectMargin = 8;
-
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
-// Opacity the style gives the element now (its base, or an Opacity transition's current value).
-float styleOpacity(const Element& e, const StyleRecord* style)
-{
-    if (!style)
-        return 1;
-    float o = style->opacity;
-    for (std::size_t i = 0; i < style->transitions.size(); ++i) {
-        const Transition& t = style->transitions[i];
-        if (t.what == Animated::Opacity)
-            o = t.fromValue + (t.toValue - t.fromValue) * e.styleProgress(int(i));
-    }
-    return o;
-}
+constexpr QPainter::RenderHints kRenderHints = QPainter::Antialiasing | QPainter::TextAntialiasing
+                                               | QPainter::SmoothPixmapTransform;
 
 } // namespace
+
+Renderer::Renderer(const Scene& scene) : m_scene(scene) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::setCachesStaticLayer(bool caches)
+{
+    if (caches == bool(m_layer))
+        return;
+    m_layer = caches ? std::make_unique<StaticLayer>() : nullptr;
+}
+
+int Renderer::staticLayerBakes() const
+{
+    return m_layer ? m_layer->bakes() : 0;
+}
 
 void Renderer::render(QPainter& painter, const Element& root, const QRectF& exposed)
 {
     if (!root.visible())
         return;
-    m_exposed = exposed;
     m_dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool layered = readyStaticLayer(painter, root);
+    m_exposed = exposed;
     m_rootToDevice = painter.worldTransform();
     m_rootRect = root.localRect();
     painter.save();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                           | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(kRenderHints);
+    if (layered)
+        drawStaticLayer(painter);
+    m_pass = layered ? Pass::AboveLayer : Pass::All;
     drawTree(painter, root, painter.worldTransform(), float(painter.opacity()), true);
+    m_pass = Pass::All;
+    painter.restore();
+}
+
+bool Renderer::readyStaticLayer(QPainter& painter, const Element& root)
+{
+    if (!m_layer || !painter.worldTransform().isIdentity() || painter.opacity() != 1.0)
+        return false;
+    if (m_dpr <= 1) {
+        m_layer->release();
+        return false;
+    }
+    const StaticLayer::Use use = m_layer->prepare(m_scene, root, m_dpr);
+    if (use == StaticLayer::Use::Direct)
+        return false;
+    if (use == StaticLayer::Use::Bake) {
+        QPainter layer(&m_layer->image());
+        layer.setRenderHints(kRenderHints);
+        m_exposed = root.localRect();
+        m_rootToDevice = QTransform();
+        m_pass = Pass::Layer;
+        drawTree(layer, root, QTransform(), 1.0f, true);
+        m_pass = Pass::All;
+    }
+    return true;
+}
+
+void Renderer::drawStaticLayer(QPainter& painter)
+{
+    const QImage& image = m_layer->image();
+    // Device pixels onto device pixels: a plain copy of the exposed part, nothing resampled.
+    const QRect source = QRectF(m_exposed.topLeft() * m_dpr, m_exposed.size() * m_dpr).toAlignedRect()
+                         & image.rect();
+    if (source.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setWorldTransform(QTransform::fromScale(1 / m_dpr, 1 / m_dpr));
+    painter.drawImage(QRectF(source), image, QRectF(source));
     painter.restore();
 }
 
@@ -56,10 +100,12 @@ void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent,
     const QRectF deviceBounds = t.mapRect(e.localRect().adjusted(-kEffectMargin, -kEffectMargin,
                                                                  kEffectMargin, kEffectMargin));
     const QRectF exposedDevice = m_rootToDevice.mapRect(m_exposed);
-    if (deviceBounds.intersects(exposedDevice))
+    if (deviceBounds.intersects(exposedDevice)
+        && (m_pass == Pass::All || (m_pass == Pass::Layer) == m_layer->holds(e)))
         drawSelf(p, e, style);
 
-    if (&e == m_scene.focused() && m_scene.focusVisible())
+    // The ring follows the focus, so it is never part of the static layer.
+    if (m_pass != Pass::Layer && &e == m_scene.focused() && m_scene.focusVisible())
         drawFocusRing(p, e, t);
     if (e.childCount() == 0)
         return;

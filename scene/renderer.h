@@ -1,5 +1,6 @@
 // Draws a scene tree with QPainter: fills, gradients, radii, outlines, glows, shadows, texts,
 // pictures (scaled once and cached), clipping, rotation and opacity multiplied down the tree.
+// A window's renderer may keep the frame's unchanging bottom layer as an image (see static_layer.h).
 #pragma once
 
 #include "scene/element.h"
@@ -7,22 +8,44 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <memory>
+
 namespace scene {
 
 class Scene;
+class StaticLayer;
 struct StyleRecord;
 
 class Renderer {
 public:
-    explicit Renderer(const Scene& scene) : m_scene(scene) {}
+    explicit Renderer(const Scene& scene);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
     // Draws `root` at the painter's origin; `exposed` (root coordinates) limits the work.
     // Popups inside the tree are skipped: they draw in windows of their own.
     void render(QPainter& painter, const Element& root, const QRectF& exposed);
 
+    // For a renderer that draws one window, frame after frame, always with the same root: keeps
+    // the rectangles and images at the bottom of the frame as one image at the device's pixel
+    // ratio, made again when any of them, the window's size or the ratio changes. It is used when
+    // the painter has no transform of its own and full opacity, and draws the same pixels. Only
+    // above one device pixel per unit: there tiles and pictures cost four times as much and more,
+    // at one they are drawn at their own size and the layer would save little for its memory.
+    void setCachesStaticLayer(bool caches);
+    // Times the static layer was drawn anew (0 without the cache).
+    int staticLayerBakes() const;
+
 private:
+    enum class Pass { All, Layer, AboveLayer };
     void drawTree(QPainter& p, const Element& e, const QTransform& parent, float parentOpacity,
                   bool isRoot);
     void drawSelf(QPainter& p, const Element& e, const StyleRecord* style);
+    // Draws the layer's part of `root` into its image, when the layer asks for it; false when this
+    // frame is drawn without the layer.
+    bool readyStaticLayer(QPainter& painter, const Element& root);
+    void drawStaticLayer(QPainter& painter);
     void drawFocusRing(QPainter& p, const Element& e, const QTransform& t);
 
     const Scene& m_scene;
@@ -30,6 +53,8 @@ private:
     QTransform m_rootToDevice;
     QRectF m_rootRect;
     qreal m_dpr = 1;
+    Pass m_pass = Pass::All;
+    std::unique_ptr<StaticLayer> m_layer;
 };
 
 } // namespace scene

@@ -52,6 +52,7 @@ Element* Scene::findByName(QStringView name) const
 void Scene::setStyleBook(StyleBook book)
 {
     m_styles = std::move(book);
+    ++m_revision;
     if (m_root)
         m_root->update();
 }
@@ -136,6 +137,7 @@ void Scene::setFocusVisible(bool visible)
 
 void Scene::elementLeaving(Element& element)
 {
+    ++m_revision;
     notify(element, SceneChange::Removed);
     if (m_hovered == &element)
         m_hovered = nullptr;

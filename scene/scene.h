@@ -57,6 +57,9 @@ public:
     int addRepaintListener(RepaintListener listener);
     void removeRepaintListener(int id);
     void invalidate(const Element& element);
+    // Bumped whenever an element leaves the scene or the style book is replaced: a cache keyed on
+    // element addresses and their paint revisions is stale once it moves on.
+    std::uint64_t revision() const { return m_revision; }
     // The element whose window draws `element`: the innermost popup holding it, else the root.
     const Element* renderRootOf(const Element& element) const;
 
@@ -104,6 +107,7 @@ private:
     Element* m_focused = nullptr;
     bool m_focusVisible = false;
     PopupHost* m_popupHost = nullptr;
+    std::uint64_t m_revision = 0;
 };
 
 } // namespace scene

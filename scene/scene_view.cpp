@@ -76,6 +76,7 @@ void SceneView::init()
 {
     installAccessibility();
     m_renderer = std::make_unique<Renderer>(m_scene);
+    m_renderer->setCachesStaticLayer(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_listener = m_scene.addRepaintListener(
@@ -194,7 +195,8 @@ void SceneView::updateShape()
     drawn.fill(Qt::transparent);
     {
         QPainter p(&drawn);
-        m_renderer->render(p, *root, QRectF(rect()));
+        // A renderer of its own: this picture is at one pixel per unit, the window's may not be.
+        Renderer(m_scene).render(p, *root, QRectF(rect()));
     }
     const QRegion shape = drawnShape(drawn).translated(mapTo(top, QPoint()));
     if (shape == top->mask())

@@ -55,17 +55,33 @@ QUrl PageProxy::hangUpUrl()
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_hangUp->serverPort()));
 }
 
+void PageProxy::followDesktopProxy()
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
 void PageProxy::apply(const ProxyConfiguration& configuration)
 {
     m_configuration = configuration;
     m_loginsAnswered = 0;
+    const bool systemBefore = QNetworkProxyFactory::usesSystemConfiguration();
+    const QNetworkProxy proxyBefore = QNetworkProxy::applicationProxy();
     if (configuration.apply) {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, configuration.address, configuration.port));
     } else {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        followDesktopProxy();
+    }
+    // The engine has something to take up only when what it reads has changed (a new name or
+    // password is given when the proxy asks); otherwise no throw-away page is made, which at
+    // start-up would load beside the service page.
+    if (systemBefore == QNetworkProxyFactory::usesSystemConfiguration()
+        && proxyBefore == QNetworkProxy::applicationProxy()) {
+        if (m_pendingProfiles == 0)
+            Q_EMIT inForce();
+        return;
     }
     nudgeProfiles();
 }

@@ -26,6 +26,10 @@ public:
 
     const ProxyConfiguration& configuration() const { return m_configuration; }
 
+    // What proxy use off means, set before the engine's first request so that the page follows the
+    // desktop's proxy until the settings are applied, and applying them off changes nothing.
+    static void followDesktopProxy();
+
     // Makes the configuration the one the engine's requests follow from now on. Returns at once;
     // inForce() follows when every attached page's profile has taken it up (normally within
     // milliseconds).

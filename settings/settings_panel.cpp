@@ -39,16 +39,22 @@ SettingsPanel::SettingsPanel(mainwindow::MainForm& form, Services services, QObj
 
 void SettingsPanel::showNotice(bool sessionOnly) { m_notice->setVisible(sessionOnly); }
 
-void SettingsPanel::applyBackground(scene::Rectangle* target, const QString& img)
+void SettingsPanel::applyBackground(std::initializer_list<scene::Rectangle*> targets, const QString& img)
 {
     if (isPictureBackground(img)) {
-        // Picture fill first; a missing or broken file leaves the picture the fill has.
-        target->setFillPicture(target->fillPicture(), target->fillWrap());
-        target->loadFillPicture(m_services.programFolder + QString::fromUtf8(keys::pictureBackgroundFile),
-                                target->fillWrap());
-    } else if (!target->setFillColorText(img)) {
-        std::cerr << "settings: the background \"" << img.toStdString()
-                  << "\" is no #AARRGGBB colour; the background stays as it is\n";
+        // Picture fill; a missing or broken file leaves the picture each fill has.
+        scene::Picture picture;
+        const bool loaded =
+            picture.loadFromFile(m_services.programFolder + QString::fromUtf8(keys::pictureBackgroundFile));
+        for (scene::Rectangle* target : targets)
+            target->setFillPicture(loaded ? picture : target->fillPicture(), target->fillWrap());
+        return;
+    }
+    for (scene::Rectangle* target : targets) {
+        if (!target->setFillColorText(img)) {
+            std::cerr << "settings: the background \"" << img.toStdString()
+                      << "\" is no #AARRGGBB colour; the background stays as it is\n";
+        }
     }
 }
 
@@ -77,8 +83,7 @@ void SettingsPanel::InitSet()
 
     userSets.img = stored.background.text;
     if (stored.background.opened)
-        for (auto* target : {f.pnFmPlay, f.pnFmList, f.RectangleDemo})
-            applyBackground(target, userSets.img);
+        applyBackground({f.pnFmPlay, f.pnFmList, f.RectangleDemo}, userSets.img);
 
     // Also when the key could not be opened: the form's own text is no folder of this system.
     savePath = stored.downloadFolder();
@@ -114,7 +119,7 @@ void SettingsPanel::Rectangle10Click(scene::Element& sender)
 void SettingsPanel::bg_year_2014Click()
 {
     userSets.img = QString::fromUtf8(keys::pictureBackground);
-    applyBackground(f.RectangleDemo, userSets.img);
+    applyBackground({f.RectangleDemo}, userSets.img);
 }
 
 void SettingsPanel::btnOpenDirClick()
@@ -127,8 +132,7 @@ bool SettingsPanel::btnSetClient_OKClick()
 {
     try {
         m_store.writeAutoStart(userSets.isAuto, m_services.executable);
-        applyBackground(f.pnFmPlay, userSets.img);
-        applyBackground(f.pnFmList, userSets.img);
+        applyBackground({f.pnFmPlay, f.pnFmList}, userSets.img);
         savePath = f.saveText->text();
         m_store.writeAppearance(userSets.img, f.saveText->text());
         const bool useProxy = f.IsUseProxy->isChecked();

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <initializer_list>
 
 namespace mainwindow { class PanelTransitions; }
 namespace platform { class FolderChooser; }
@@ -66,7 +67,8 @@ public:
     scene::Label* proxyNotice() const { return m_notice; }
 
 private:
-    void applyBackground(scene::Rectangle* target, const QString& img);
+    // The picture background is decoded once for all targets.
+    void applyBackground(std::initializer_list<scene::Rectangle*> targets, const QString& img);
     QString loadPassword(const StoredSettings& stored);
     void showNotice(bool sessionOnly);
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace bench {
@@ -23,6 +25,12 @@ struct RequestRelay::Impl {
     int targetPort = 0;
     std::FILE* log = nullptr;
     std::mutex logMutex;
+    // Pause requests so far, and the pages waiting for the next one.
+    std::mutex pauseMutex;
+    std::condition_variable pauseChanged;
+    long long pauses = 0;
+    int waiting = 0;
+    bool stopping = false;
 };
 
 namespace {
@@ -34,6 +42,34 @@ const char* requester(const httplib::Request& req)
     return req.get_header_value("Accept") == "text/html, */*" ? "plain" : "page";
 }
 
+// Added before </body> of every HTML page; see request_relay.h.
+constexpr std::string_view kPauseScript = R"(<script>
+window.addEventListener('load', function () {
+  fetch('/bench/pause-wait', { cache: 'no-store' }).then(function (r) { return r.text(); }).then(function (t) {
+    var play = document.getElementById('playerpanel-btnplay');
+    if (t === 'pause' && play && play.classList.contains('is-playing')) play.click();
+  }).catch(function () {});
+});
+</script>
+)";
+
+// A waiting page is answered "timeout" after this long and does nothing.
+constexpr auto kLongestPauseWait = std::chrono::minutes(15);
+
+void addPauseScript(std::string& body)
+{
+    const std::size_t end = body.rfind("</body>");
+    if (end != std::string::npos)
+        body.insert(end, kPauseScript);
+}
+
+void logRequest(std::FILE* log, std::mutex& logMutex, long long arrived, const httplib::Request& req, int status)
+{
+    std::lock_guard lock(logMutex);
+    std::fprintf(log, "req %lld %lld %d %s %s\n", arrived, epochMs(), status, requester(req), req.target.c_str());
+    std::fflush(log);
+}
+
 }  // namespace
 
 RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_unique<Impl>())
@@ -41,6 +77,27 @@ RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_un
     Impl& d = *m_impl;
     d.targetPort = targetPort;
     d.log = log;
+    d.server.Get("/bench/pause-wait", [&d](const httplib::Request& req, httplib::Response& res) {
+        const long long arrived = epochMs();
+        std::unique_lock lock(d.pauseMutex);
+        const long long seen = d.pauses;
+        ++d.waiting;
+        const bool paused = d.pauseChanged.wait_for(lock, kLongestPauseWait,
+                                                    [&] { return d.pauses != seen || d.stopping; })
+                            && !d.stopping;
+        --d.waiting;
+        lock.unlock();
+        res.set_header("Cache-Control", "no-store");
+        res.status = 200;
+        res.set_content(paused ? "pause" : "timeout", "text/plain");
+        logRequest(d.log, d.logMutex, arrived, req, res.status);
+    });
+    d.server.Get("/bench/pause", [this, &d](const httplib::Request& req, httplib::Response& res) {
+        const long long arrived = epochMs();
+        res.status = 200;
+        res.set_content(std::to_string(pauseWaitingPages()) + "\n", "text/plain");
+        logRequest(d.log, d.logMutex, arrived, req, res.status);
+    });
     d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
         const long long arrived = epochMs();
         // The whole body is fetched and this server cuts any range the page asked for, so a
@@ -63,13 +120,12 @@ RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_un
                     res.set_header(name, answer->get_header_value(name));
             }
             const std::string type = answer->get_header_value("Content-Type");
-            res.set_content(answer->body, type.empty() ? "application/octet-stream" : type);
+            std::string body = answer->body;
+            if (type.starts_with("text/html"))
+                addPauseScript(body);
+            res.set_content(std::move(body), type.empty() ? "application/octet-stream" : type);
         }
-        const long long answered = epochMs();
-        std::lock_guard lock(d.logMutex);
-        std::fprintf(d.log, "req %lld %lld %d %s %s\n", arrived, answered, res.status, requester(req),
-                     req.target.c_str());
-        std::fflush(d.log);
+        logRequest(d.log, d.logMutex, arrived, req, res.status);
     });
     // A short idle limit lets the relay stop soon while a page still holds a connection open.
     d.server.set_keep_alive_timeout(1);
@@ -86,6 +142,11 @@ RequestRelay::~RequestRelay()
     Impl& d = *m_impl;
     if (!d.thread.joinable())
         return;
+    {
+        std::lock_guard lock(d.pauseMutex);
+        d.stopping = true;
+    }
+    d.pauseChanged.notify_all();
     // stop() only reaches a server that is already listening, so repeat it until the thread ends.
     while (!d.finished) {
         d.server.stop();
@@ -97,6 +158,19 @@ RequestRelay::~RequestRelay()
 int RequestRelay::port() const
 {
     return m_impl->port;
+}
+
+int RequestRelay::pauseWaitingPages()
+{
+    Impl& d = *m_impl;
+    int waiting = 0;
+    {
+        std::lock_guard lock(d.pauseMutex);
+        ++d.pauses;
+        waiting = d.waiting;
+    }
+    d.pauseChanged.notify_all();
+    return waiting;
 }
 
 }  // namespace bench

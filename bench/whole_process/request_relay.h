@@ -2,6 +2,11 @@
 // see from outside when a program reached the page and what it asked for:
 //   req <arrived epoch ms> <answered epoch ms> <status> <page|plain> <path>
 // "plain" marks requests that are not the web engine's own (the program's cover download).
+//
+// Pausing, the same way for every program: the relay adds one script to each HTML page it passes on.
+// Once the page has loaded, the script waits on GET /bench/pause-wait; GET /bench/pause answers every
+// waiting page, whose script then clicks the page's own play/pause control if the page is playing.
+// A waiting page costs no wake-ups: its request simply stays open.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +24,8 @@ public:
     RequestRelay& operator=(const RequestRelay&) = delete;
 
     int port() const;
+    // Makes every page that waits on /bench/pause-wait pause; returns how many were waiting.
+    int pauseWaitingPages();
 
 private:
     struct Impl;

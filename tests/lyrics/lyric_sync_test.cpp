@@ -296,6 +296,44 @@ TEST_F(LyricSyncTest, WithoutTheTimeElementTheLyricsGoOnAndTheTimeStays)
     EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:20"_s);
 }
 
+// While the page stands still (paused) a tick works on the copy of the last answer and never calls
+// the page; the first change after that, in this document or in the next one, is seen by the
+// next tick.
+TEST_F(LyricSyncTest, APausedPageCostsNoRoundTripAndTheNextChangeIsSeenAtTheNextTick)
+{
+    open(lyricPage(numberedLines(12)));
+    setTitle(u"Song A"_s);
+    tickAt(2);
+    // A page clock that stands still but keeps writing its text, as players do while paused.
+    js(u"setInterval(() => setTime(document.getElementById('playerpanel-timeinfo').innerText), 40)"_s);
+    const std::uint64_t calls = m_host->pageCalls();
+    for (int tick = 0; tick < 6; ++tick) {
+        waitUntil([] { return false; }, 100);  // whatever the page would say meanwhile arrives
+        m_sync->tmrLrcStartTimer();
+        settle();
+    }
+    EXPECT_EQ(m_host->pageCalls(), calls);
+    EXPECT_EQ(m_sync->currentLyricIndex, 2);
+    EXPECT_EQ(lookOf(label(2)), kCurrent);
+    EXPECT_EQ(boxY(), kHomeY - 40);
+
+    js(u"setTime('-03:19')"_s);
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-03:19"_s);
+    tickAt(3);
+    EXPECT_EQ(m_sync->currentLyricIndex, 3);
+    EXPECT_EQ(lookOf(label(2)), kPassed);
+    EXPECT_EQ(m_host->pageCalls(), calls + 2);
+
+    // Another document: its lines are read at the first tick, and its own changes later on.
+    open(lyricPage(numberedLines(12), u"-01:00"_s));
+    m_sync->tmrLrcStartTimer();
+    EXPECT_EQ(m_main->form.txtRemainTime->text(), u"-01:00"_s);
+    tickAt(5);
+    EXPECT_EQ(m_sync->currentLyricIndex, 5);
+    EXPECT_EQ(lookOf(label(5)), kCurrent);
+}
+
 TEST_F(LyricSyncTest, TicksBeforeTheListIsMadeOrAfterItIsReleasedDoNothing)
 {
     open(lyricPage(numberedLines(12)));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "mainwindow/main_scene.h"
 #include "mainwindow/styles.h"
@@ -15,6 +16,23 @@ TEST(MainScene, EveryElementNameResolvesToItsKind)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     ASSERT_NE(main->form.Root1, nullptr);
     EXPECT_FALSE(main->handlers.empty());
+}
+
+// The window builds its tree on a worker thread while the web engine starts: the scene it takes is
+// the same, and its clock and the turning disc run on the thread that took it.
+TEST(MainScene, ATreeBuiltOnAWorkerThreadGivesTheSameSceneRunningHere)
+{
+    PendingMainScene pending;
+    QStringList problems;
+    auto main = pending.take(&problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    ASSERT_NE(main->form.Root1, nullptr);
+    EXPECT_EQ(main->form.Root1->scene(), &main->scene);
+    EXPECT_EQ(main->handlers.size(), loadMainScene()->handlers.size());
+    EXPECT_EQ(main->scene.animator().thread(), QThread::currentThread());
+    EXPECT_TRUE(main->form.imgDiscAnimation->isRunning());
+    // Elements that name the same picture share one decoded copy.
+    EXPECT_EQ(main->form.btnFmPlay_Play->glyph().cacheKey(), main->form.btnFmPlay_Next->glyph().cacheKey());
 }
 
 TEST(MainScene, CarriesEveryStyleItsFormNames)

@@ -1,0 +1,127 @@
+// Reads answered from the host's copy while the page stands still: which page changes send the next
+// read back to the page and which do not, on a page that tries to blind the watch; and that a copy
+// never outlives its document.
+#include "tests/page/page_fixture.h"
+
+#include <QWebEnginePage>
+
+using namespace Qt::StringLiterals;
+
+namespace page::test {
+namespace {
+
+class PageWatchTest : public PageFixture {
+protected:
+    // The page replaces, in its own world, everything the watch uses there; the watch lives in the
+    // program's world and must not notice.
+    static QString watchedPage()
+    {
+        return u"<title>watched</title><style id=sheet></style>"
+               "<div id=wrap><p id=a>one <b id=inner>bold</b></p><span name=n>named</span></div>"
+               "<p id=other>other</p>"
+               "<script>window.MutationObserver = function () {}; console.log = () => {};</script>"_s;
+    }
+
+    std::vector<ReadResult> readWatched()
+    {
+        static const std::array<Read, 3> reads{Read(u"a"_s), Read(u"a"_s, Read::Member::className), Read(u"n"_s)};
+        return m_host->read(reads, PageHost::Reuse::WhileUnchanged);
+    }
+
+    // Runs a script in the page's own world and waits until it has run.
+    void change(const QString& script)
+    {
+        bool done = false;
+        m_host->webPage()->runJavaScript(script, [&](const QVariant&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    // True when a reused read goes to the page again within `ms` after the change.
+    bool readsAgainWithin(int ms)
+    {
+        const std::uint64_t calls = m_host->pageCalls();
+        waitUntil([&] {
+            readWatched();
+            return m_host->pageCalls() > calls;
+        }, ms);
+        return m_host->pageCalls() > calls;
+    }
+};
+
+TEST_F(PageWatchTest, AReusedReadGoesBackToThePageOnlyAfterAChangeThatCouldAlterIt)
+{
+    struct Case {
+        const char* what;
+        QString script;
+        bool readsAgain;
+    };
+    const Case cases[] = {
+        {"text of another element", u"document.getElementById('other').textContent = 'x'"_s, false},
+        {"class of another element", u"document.getElementById('other').className = 'y'"_s, false},
+        {"an unrelated element added", u"document.body.appendChild(document.createElement('i'))"_s, false},
+        {"the same text written again", u"document.getElementById('inner').textContent = 'bold'"_s, false},
+        {"an ancestor's attribute that changes no text", u"document.body.dataset.clock = 'wall'"_s, false},
+        {"text inside a read element", u"document.getElementById('inner').textContent = 'two'"_s, true},
+        {"class of a read element", u"document.getElementById('a').className = 'current'"_s, true},
+        {"an ancestor's style", u"document.getElementById('wrap').style.textTransform = 'uppercase'"_s, true},
+        {"the id moved to an earlier element", u"document.getElementById('other').id = 'x';"
+                                               "document.getElementById('wrap').id = 'a'"_s, true},
+        {"an element of the same id put first",
+         u"document.body.prepend(Object.assign(document.createElement('p'), {id: 'a'}))"_s, true},
+        {"the element found by name removed", u"document.querySelector('[name=n]').remove()"_s, true},
+        {"a style sheet changed",
+         u"document.getElementById('sheet').textContent = '#a { text-transform: uppercase }'"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(u"watched.html"_s, watchedPage());
+        const std::vector<ReadResult> first = readWatched();
+        ASSERT_EQ(first.size(), 3u);
+        EXPECT_EQ(first[0].get(), u"one bold"_s);
+        const std::uint64_t calls = m_host->pageCalls();
+        readWatched();
+        readWatched();
+        EXPECT_EQ(m_host->pageCalls(), calls) << "a page that stands still is not called again";
+
+        change(c.script);
+        EXPECT_EQ(readsAgainWithin(c.readsAgain ? 3000 : 400), c.readsAgain);
+    }
+}
+
+TEST_F(PageWatchTest, ACopyNeverOutlivesItsDocumentAndTheNextDocumentIsWatchedToo)
+{
+    open(u"first.html"_s, u"<p id=a>first</p><span name=n>x</span>"_s);
+    EXPECT_EQ(readWatched()[0].get(), u"first"_s);
+
+    // A navigation in flight: the copy is gone from the moment it is requested.
+    bool loaded = false;
+    QObject::connect(m_host->webPage(), &QWebEnginePage::loadFinished, m_host.get(), [&] { loaded = true; });
+    const std::uint64_t calls = m_host->pageCalls();
+    m_host->Navigate(writePage(u"second.html"_s, u"<p id=a>second</p><span name=n>x</span>"_s).toString());
+    readWatched();
+    EXPECT_EQ(m_host->pageCalls(), calls + 1);
+
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(readWatched()[0].get(), u"second"_s);
+    const std::uint64_t settled = m_host->pageCalls();
+    readWatched();
+    EXPECT_EQ(m_host->pageCalls(), settled);
+
+    // The watch of the new document reports its changes as the first one did.
+    change(u"document.getElementById('a').textContent = 'second, changed'"_s);
+    EXPECT_TRUE(waitUntil([&] { return readWatched()[0].value == u"second, changed"_s; }, 3000));
+}
+
+TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
+{
+    open(u"plain.html"_s, u"<p id=a>plain</p>"_s);
+    const std::array<Read, 1> reads{Read(u"a"_s)};
+    m_host->read(reads);
+    const std::uint64_t calls = m_host->pageCalls();
+    m_host->read(reads);
+    m_host->read(reads);
+    EXPECT_EQ(m_host->pageCalls(), calls + 2);
+}
+
+}  // namespace
+}  // namespace page::test
