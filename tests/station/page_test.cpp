@@ -54,7 +54,9 @@ public:
     }
     bool waitForTitle(const QString &title, int timeoutMs = 30000)
     {
-        return waitFor([&] { return m_view.title() == title; }, timeoutMs);
+        // The view may report a new title a moment before its change signal reaches the list.
+        return waitFor([&] { return m_view.title() == title && !titles.isEmpty() && titles.last() == title; },
+                       timeoutMs);
     }
     QWebEngineView &view() { return m_view; }
 
