@@ -31,17 +31,7 @@ public:
         m_view.load(QUrl(QString::fromStdString(station.url())));
     }
 
-    QVariant js(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        m_view.page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        waitFor([&] { return done; }, 15000);
-        return result;
-    }
+    QVariant js(const QString &script) { return runScript(*m_view.page(), script); }
     QString text(const char *id)
     {
         return js(QStringLiteral("document.getElementById('%1').innerText").arg(QLatin1String(id))).toString();

@@ -31,17 +31,7 @@ public:
         m_view.show();
     }
     void load(const QUrl &url) { m_view.load(url); }
-    QVariant js(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        m_view.page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        waitFor([&] { return done; }, 15000);
-        return result;
-    }
+    QVariant js(const QString &script) { return runScript(*m_view.page(), script); }
     QString title() const { return m_view.title(); }
     QWebEngineView &view() { return m_view; }
 
