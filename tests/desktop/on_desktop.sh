@@ -11,23 +11,9 @@ if [ "${1:-}" = --tray-host ]; then
     shift 2
 fi
 
-missing() {
-    echo "$1 is not installed"
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-}
-for tool in Xvfb dbus-daemon xprop xwininfo playerctl pulseaudio pactl; do
-    command -v $tool >/dev/null 2>&1 || missing $tool
-done
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=../support/harness.sh
+source "$(dirname "$0")/../support/harness.sh"
+require_tools Xvfb dbus-daemon xprop xwininfo playerctl pulseaudio pactl
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)

@@ -11,25 +11,9 @@ mode=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in weston $([ "$mode" = pointer ] && echo Xvfb xdotool); do
-    if ! command -v $tool >/dev/null 2>&1; then
-        if [ "${CI:-}" = true ]; then
-            echo "$tool is not installed (scripts/debian-packages.txt names it): failed"
-            exit 1
-        fi
-        echo "$tool is not installed: skipped"
-        exit 77
-    fi
-done
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=../support/harness.sh
+source "$here/../support/harness.sh"
+require_tools weston $([ "$mode" = pointer ] && echo Xvfb xdotool)
 
 fail() {
     echo "FAIL: $*"
