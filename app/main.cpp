@@ -9,6 +9,7 @@
 #include "app/frm_main.h"
 #include "app/last_chance.h"
 #include "page/engine_flags.h"
+#include "platform/heap.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
         return answer->second;
     }
 
+    platform::KeepLargeBlocksOutOfTheHeap();
     auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
     try {
         app::writeBrowserEmulationValue(*registry, argc > 0 ? argv[0] : "Lumbra5");

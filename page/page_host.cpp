@@ -167,29 +167,34 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
 PageHost::~PageHost()
 {
     delete m_view.data();
+    m_window.reset();
 }
 
 std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGate* gate)
 {
     Options options;
     options.gate = gate;
-    // A Wayland client cannot place a window; a window of its own would show on the screen.
-    const bool ownWindow = !QGuiApplication::platformName().startsWith(u"wayland");
     options.retryFirstMs = 1000;
-    auto host = std::make_unique<PageHost>(ownWindow ? nullptr : mainWindow, options);
-    QWebEngineView* view = host->view();
-    if (ownWindow) {
-        // Unmanaged (no task bar entry, no focus, no placement by the window manager) and left of
-        // and above every screen, whose X11 coordinates are never negative.
-        view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                             | Qt::WindowDoesNotAcceptFocus);
-        view->setAttribute(Qt::WA_ShowWithoutActivating);
-        view->setWindowTitle(u"Lumbra5 page"_s);
-        view->setGeometry(-3000, -3000, 1024, 768);
-    } else {
-        view->setGeometry(216, -1000, 1024, 768);
+    // A Wayland client cannot place a window; a window of its own would show on the screen.
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        auto host = std::make_unique<PageHost>(mainWindow, options);
+        host->view()->setGeometry(216, -1000, 1024, 768);
+        host->view()->show();
+        return host;
     }
-    view->show();
+    // Unmanaged (no task bar entry, no focus, no placement by the window manager), left of and
+    // above every screen, whose X11 coordinates are never negative, and one pixel small: the view
+    // inside is laid out and rendered at its full size, but each of its frames is composed into
+    // a window of one pixel instead of a 1024 x 768 one.
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                                          | Qt::WindowDoesNotAcceptFocus);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowTitle(u"Lumbra5 page"_s);
+    window->setGeometry(-3000, -3000, 1, 1);
+    auto host = std::make_unique<PageHost>(window.get(), options);
+    host->view()->setGeometry(0, 0, 1024, 768);
+    host->m_window = std::move(window);
+    host->m_window->show();
     return host;
 }
 

@@ -59,10 +59,11 @@ public:
     ~PageHost() override;
 
     // Creates the hidden browser of the main window: 1024 x 768, shown, so it is laid out and
-    // rendered but never in the visible area. Where windows can be placed (X11) the view is a
-    // window of its own outside every screen: it stays mapped, and so takes the page's presses,
-    // whether the main window is shown or not, and the main window never composes the engine's
-    // surface. Elsewhere (Wayland) it is a child of the main window at (216, -1000).
+    // rendered but never in the visible area. Where windows can be placed (X11) the view lies in a
+    // one-pixel window of its own outside every screen: it stays mapped, and so takes the page's
+    // presses, whether the main window is shown or not, the main window never composes the
+    // engine's surface, and the view's frames are composed for one pixel only. Elsewhere (Wayland)
+    // it is a child of the main window at (216, -1000).
     static std::unique_ptr<PageHost> createHidden(QWidget* mainWindow, HandlerGate* gate);
 
     QWebEngineView* view() const;
@@ -162,6 +163,7 @@ private:
     Options m_options;
     ProxyConfiguration m_proxy;
     QPointer<QWebEngineView> m_view;  // deleted with the host or with its parent widget
+    std::unique_ptr<QWidget> m_window;  // the view's own window, where it has one
     WebPage* m_page = nullptr;         // owned by the view
     std::unique_ptr<JsBridge> m_bridge;
     // The address Navigate last loaded, tried again until a first load succeeds.

@@ -23,15 +23,21 @@ using PageHostTest = PageFixture;
 
 // Where windows can be placed the view is a window of its own, left of and above every screen, so
 // it stays shown (and takes the page's presses) while the main window is hidden.
-TEST_F(PageHostTest, IsLaidOutAt1024x768InAWindowOfItsOwnOffEveryScreen)
+TEST_F(PageHostTest, IsLaidOutAt1024x768InAOnePixelWindowOfItsOwnOffEveryScreen)
 {
     const QWebEngineView* view = m_host->view();
-    EXPECT_TRUE(view->isWindow());
-    EXPECT_EQ(view->geometry(), QRect(-3000, -3000, 1024, 768));
+    EXPECT_EQ(view->size(), QSize(1024, 768));
+    EXPECT_NE(view->window(), m_window.get());
+    EXPECT_EQ(view->window()->geometry(), QRect(-3000, -3000, 1, 1));
     EXPECT_TRUE(view->isVisible());
     m_window->hide();
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(view->page()->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
+
+    // The page sees a shown 1024 x 768 window and draws frames (animation frames run only then).
+    open(u"shown.html"_s, u"<p id=a></p><script>requestAnimationFrame(() => { a.textContent ="
+                          " document.visibilityState + ' ' + innerWidth + 'x' + innerHeight; });</script>"_s);
+    EXPECT_TRUE(waitUntil([&] { return textOf(u"a"_s) == u"visible 1024x768"_s; })) << textOf(u"a"_s).toStdString();
 }
 
 TEST_F(PageHostTest, NavigateOpensFoldersAsFilesIgnoresBlanksAndLoadsAddressesAsGiven)
