@@ -1,6 +1,9 @@
 // Program body of Lumbra5: the emulation value, the single-instance check, the main window and its loop.
 #include <QApplication>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -31,7 +34,6 @@ int main(int argc, char* argv[])
         return answer->second;
     }
 
-    platform::KeepLargeBlocksOutOfTheHeap();
     auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
     try {
         app::writeBrowserEmulationValue(*registry, argc > 0 ? argv[0] : "Lumbra5");
@@ -56,6 +58,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     app::TfrmMain frmMain(*registry, QCoreApplication::arguments());
     frmMain.show();
+    // Off the window's thread: going through the arenas takes milliseconds, a slide's frame does not wait.
+    QTimer heapTrim;
+    heapTrim.setTimerType(Qt::VeryCoarseTimer);
+    heapTrim.callOnTimeout([] { QThreadPool::globalInstance()->start(&platform::ReturnFreedHeapMemory); });
+    heapTrim.start(std::chrono::seconds(20));
     QApplication::exec();
     return 0;
 }

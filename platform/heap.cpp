@@ -4,12 +4,9 @@
 
 namespace platform {
 
-void KeepLargeBlocksOutOfTheHeap()
+void ReturnFreedHeapMemory()
 {
-    // glibc raises its mapping threshold each time a mapped block is freed, up to 32 MiB, after which
-    // frame-sized blocks come from the heap arenas and stay there once freed: under X that was about
-    // 60 MiB kept by a program that had settled. Setting the threshold fixes it at glibc's own start value.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
 }
 
 }  // namespace platform

@@ -3,8 +3,9 @@
 
 namespace platform {
 
-// Large blocks (pictures, the page view's frames, the software rasteriser's buffers) get mappings
-// of their own, which go back to the system as soon as they are freed. Call before any thread starts.
-void KeepLargeBlocksOutOfTheHeap();
+// Gives the free parts of every heap arena back to the system. The page view's frames pass through
+// the heap many times a second, in blocks that glibc keeps once freed; a program that settled under X
+// kept 50 to 60 MiB that way. Takes a few milliseconds; meant for a slow timer.
+void ReturnFreedHeapMemory();
 
 }  // namespace platform
