@@ -202,7 +202,14 @@ void LyricSync::highlight(const std::vector<scene::ListItem*>& items, std::int32
                 applyLook(*passed, kPassedLook, fullText(std::size_t(d), passed->text()));
         }
     }
-    applyLook(*current, kCurrentLook, fullText(std::size_t(idx), current->text()));
+    // An element that left the scene moves the scene's revision on, so an address met again is the same line.
+    const scene::Scene* scene = current->scene();
+    const bool applied = scene && m_currentLook.label == current && m_currentLook.paintRevision == current->paintRevision()
+                         && m_currentLook.sceneRevision == scene->revision();
+    if (!applied) {
+        applyLook(*current, kCurrentLook, fullText(std::size_t(idx), current->text()));
+        m_currentLook = {current, current->paintRevision(), scene ? scene->revision() : 0};
+    }
     currentLyricIndex = idx;
 }
 

@@ -16,7 +16,10 @@ namespace page {
 class PageHost;
 struct LyricSnapshot;
 }
-namespace scene { class ListItem; }
+namespace scene {
+class ListItem;
+class TextElement;
+}
 
 namespace lyrics {
 
@@ -57,6 +60,15 @@ private:
     void scrollUp(std::int32_t lines);
     void highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx);
     const QString& fullText(std::size_t index, const QString& shown) const;
+
+    // The current line's look as last applied. Measuring the line to fit it is most of a paused
+    // tick's work; it is done again only when the line, or anything drawn of it, changed since.
+    struct AppliedLook {
+        const scene::TextElement* label = nullptr;
+        std::uint64_t paintRevision = 0;
+        std::uint64_t sceneRevision = 0;
+    };
+    AppliedLook m_currentLook;
 
     mainwindow::MainForm& m_form;
     page::PageHost& m_wbParse;

@@ -125,7 +125,24 @@ const holdsWatched = (e) => {
   return false;
 };
 const isStyle = (n) => n.nodeType === 1 && (n.tagName === 'STYLE' || n.tagName === 'LINK');
+// A page that writes what is already there (a clock that sets the same text four times a second
+// while paused) changes nothing, and answers are not worked out again for it.
+const textOf = (nodes) => {
+  let text = '';
+  for (const n of nodes) {
+    if (n.nodeType !== 3) return null;
+    text += n.data;
+  }
+  return text;
+};
+const changesNothing = (r) => {
+  if (r.type === 'attributes') return r.oldValue === r.target.getAttribute(r.attributeName);
+  if (r.type === 'characterData') return r.oldValue === r.target.data;
+  const removed = textOf(r.removedNodes);
+  return removed !== null && removed === textOf(r.addedNodes);
+};
 const matters = (r) => {
+  if (changesNothing(r)) return false;
   if (r.type === 'attributes' && (r.attributeName === 'id' || r.attributeName === 'name')) return true;
   const t = r.target;
   if (insideWatched(t) || isStyle(t) || (t.parentElement && isStyle(t.parentElement))) return true;
@@ -170,7 +187,8 @@ const arm = () => {
       console.log('__LUMBRA_CHANGE_MARK__');
     }
   });
-  watch.observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  watch.observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true,
+                                    attributeOldValue: true, characterDataOldValue: true });
 };
 const idsRead = { read: (reads) => reads.map((r) => r.id), lyrics: (id, reads) => [id, ...reads.map((r) => r.id)] };
 // Keeps a read and its answer; only reads that change nothing in the page can be kept.

@@ -61,7 +61,9 @@ TEST_F(PageWatchTest, AReusedReadGoesBackToThePageOnlyAfterAChangeThatCouldAlter
         {"an unrelated element added", u"document.body.appendChild(document.createElement('i'))"_s, false},
         {"the same text written again", u"document.getElementById('inner').textContent = 'bold'"_s, false},
         {"an ancestor's attribute that changes no text", u"document.body.dataset.clock = 'wall'"_s, false},
+        {"a read element's style written again as it is", u"document.getElementById('a').style.color = ''"_s, false},
         {"text inside a read element", u"document.getElementById('inner').textContent = 'two'"_s, true},
+        {"a read text node changed in place", u"document.getElementById('inner').firstChild.data = 'two'"_s, true},
         {"class of a read element", u"document.getElementById('a').className = 'current'"_s, true},
         {"an ancestor's style", u"document.getElementById('wrap').style.textTransform = 'uppercase'"_s, true},
         {"the id moved to an earlier element", u"document.getElementById('other').id = 'x';"
