@@ -14,9 +14,13 @@
 # (--display offscreen, the default) or with their windows shown on an Xvfb server that the script
 # starts on a free display (--display xvfb). Pausing: see bench/whole_process/request_relay.h.
 #
+# Both play into one sound server started for the run, a PulseAudio null sink (--sound null, the
+# default), as on a desktop; --sound none leaves it out (the engine then plays into its own stand-in
+# output, whose worker keeps running for a while after a pause, and the paused figures swing by seconds).
+#
 #   scripts/bench.sh [--rounds N] [--warmup N] [--settle S] [--play S] [--paused S]
-#                    [--display offscreen|xvfb] [--lumbra PATH] [--frame-bench PATH|none]
-#                    [--build DIR] [--out DIR]
+#                    [--display offscreen|xvfb] [--sound null|none] [--lumbra PATH]
+#                    [--frame-bench PATH|none] [--build DIR] [--out DIR]
 #
 # Needs the targets Lumbra5, bench_bare_webengine, bench_station_server and bench_main_frame built in
 # the build folder. Run it niced on a shared machine: nice -n 10 scripts/bench.sh
@@ -29,6 +33,7 @@ settle=30
 play=60
 paused=30
 display=offscreen
+sound=null
 lumbra=""
 frameBench=""
 out=""
@@ -40,17 +45,22 @@ while [ $# -gt 0 ]; do
     --play) play=$2; shift 2 ;;
     --paused) paused=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
+    --sound) sound=$2; shift 2 ;;
     --lumbra) lumbra=$2; shift 2 ;;
     --frame-bench) frameBench=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 case $display in
   offscreen|xvfb) ;;
   *) echo "--display is offscreen or xvfb" >&2; exit 2 ;;
+esac
+case $sound in
+  null|none) ;;
+  *) echo "--sound is null or none" >&2; exit 2 ;;
 esac
 lumbra=${lumbra:-$build/bin/Lumbra5}
 frameBench=${frameBench:-$build/bench/bin/bench_main_frame}
@@ -69,11 +79,14 @@ ticks=$(getconf CLK_TCK)
 
 stationPid=""
 xvfbPid=""
+pulsePid=""
 musicDir=$(mktemp -d)
+pulseDir=""
 cleanup() {
   [ -n "$stationPid" ] && end_tree "$stationPid"
   [ -n "$xvfbPid" ] && end_tree "$xvfbPid"
-  rm -rf "$musicDir"
+  [ -n "$pulsePid" ] && end_tree "$pulsePid"
+  rm -rf "$musicDir" ${pulseDir:+"$pulseDir"}
 }
 trap cleanup EXIT
 
@@ -84,6 +97,18 @@ if [ "$display" = xvfb ]; then
   xvfbPid=$!
   read -r -t 20 number <&3 || { echo "Xvfb did not start (see $out/xvfb.err)" >&2; exit 1; }
   export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+fi
+
+if [ "$sound" = null ]; then
+  command -v pulseaudio >/dev/null || { echo "pulseaudio is missing (Debian package pulseaudio); or --sound none" >&2; exit 1; }
+  pulseDir=$(mktemp -d)
+  HOME=$pulseDir PULSE_RUNTIME_PATH=$pulseDir/runtime PULSE_STATE_PATH=$pulseDir/state \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L "module-null-sink sink_name=nullsink" \
+    -L "module-native-protocol-unix socket=$pulseDir/native auth-anonymous=1" >"$out/pulseaudio.log" 2>&1 &
+  pulsePid=$!
+  for _ in $(seq 100); do [ -S "$pulseDir/native" ] && break; sleep 0.1; done
+  [ -S "$pulseDir/native" ] || { echo "the sound server did not start (see $out/pulseaudio.log)" >&2; exit 1; }
+  export PULSE_SERVER=unix:$pulseDir/native
 fi
 
 relayLog=$out/station.log
@@ -197,7 +222,7 @@ measure() {
 }
 
 echo "Lumbra5: $lumbra" | tee "$out/results.txt"
-echo "display: $display${DISPLAY:+ ($DISPLAY)}; station: $url (relay log $relayLog)" | tee -a "$out/results.txt"
+echo "display: $display${DISPLAY:+ ($DISPLAY)}; sound: $sound; station: $url (relay log $relayLog)" | tee -a "$out/results.txt"
 echo "settle ${settle}s, playing ${play}s, paused ${paused}s; $warmup warm-up and $rounds measured rounds" | tee -a "$out/results.txt"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores" | tee -a "$out/results.txt"
 rowFormat='%-6s %-7s %8s %8s %9s %8s %8s %8s %6s %7s %8s %s\n'
