@@ -1,6 +1,5 @@
 // Program body of Lumbra5: the emulation value, the single-instance check, the main window and its loop.
 #include <QApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -58,11 +57,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     app::TfrmMain frmMain(*registry, QCoreApplication::arguments());
     frmMain.show();
-    // Off the window's thread: going through the arenas takes milliseconds, a slide's frame does not wait.
-    QTimer heapTrim;
-    heapTrim.setTimerType(Qt::VeryCoarseTimer);
-    heapTrim.callOnTimeout([] { QThreadPool::globalInstance()->start(&platform::ReturnFreedHeapMemory); });
-    heapTrim.start(std::chrono::seconds(20));
+    platform::FreedHeapReturn freedHeap;
+    QTimer heapCheck;
+    heapCheck.setTimerType(Qt::VeryCoarseTimer);
+    heapCheck.callOnTimeout([&freedHeap] { freedHeap.check(); });
+    heapCheck.start(std::chrono::seconds(20));
     QApplication::exec();
     return 0;
 }
