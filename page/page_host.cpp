@@ -167,7 +167,6 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
 PageHost::~PageHost()
 {
     delete m_view.data();
-    m_window.reset();
 }
 
 std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGate* gate)
