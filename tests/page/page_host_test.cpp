@@ -21,8 +21,8 @@ namespace {
 
 using PageHostTest = PageFixture;
 
-// Where windows can be placed the view is a window of its own, left of and above every screen, so
-// it stays shown (and takes the page's presses) while the main window is hidden.
+// Where windows can be placed the view lies in a one-pixel window of its own, left of and above every
+// screen, so it stays shown (and takes the page's presses) while the main window is hidden.
 TEST_F(PageHostTest, IsLaidOutAt1024x768InAOnePixelWindowOfItsOwnOffEveryScreen)
 {
     const QWebEngineView* view = m_host->view();
