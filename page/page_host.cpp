@@ -182,16 +182,18 @@ std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGat
         return host;
     }
     // Unmanaged (no task bar entry, no focus, no placement by the window manager), left of and
-    // above every screen, whose X11 coordinates are never negative, and one pixel small: the view
-    // inside is laid out and rendered at its full size, but each of its frames is composed into
-    // a window of one pixel instead of a 1024 x 768 one.
+    // above every screen, whose X11 coordinates are never negative, and one pixel small. The view
+    // inside is shown, laid out and rendered at its full size, but lies just below that one pixel:
+    // none of it is visible, so its frames are never composed into the window (which would cost
+    // the software rasteriser its shaders at start and a blit per frame) and the page still sees
+    // itself shown.
     auto window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
                                                           | Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setWindowTitle(u"Lumbra5 page"_s);
     window->setGeometry(-3000, -3000, 1, 1);
     auto host = std::make_unique<PageHost>(window.get(), options);
-    host->view()->setGeometry(0, 0, 1024, 768);
+    host->view()->setGeometry(0, 1, 1024, 768);
     host->m_window = std::move(window);
     host->m_window->show();
     return host;

@@ -22,13 +22,15 @@ namespace {
 using PageHostTest = PageFixture;
 
 // Where windows can be placed the view lies in a one-pixel window of its own, left of and above every
-// screen, so it stays shown (and takes the page's presses) while the main window is hidden.
+// screen, so it stays shown (and takes the page's presses) while the main window is hidden. None of
+// the view falls on that pixel: no frame of the page is composed into the window.
 TEST_F(PageHostTest, IsLaidOutAt1024x768InAOnePixelWindowOfItsOwnOffEveryScreen)
 {
     const QWebEngineView* view = m_host->view();
     EXPECT_EQ(view->size(), QSize(1024, 768));
     EXPECT_NE(view->window(), m_window.get());
     EXPECT_EQ(view->window()->geometry(), QRect(-3000, -3000, 1, 1));
+    EXPECT_FALSE(view->geometry().intersects(view->window()->rect()));
     EXPECT_TRUE(view->isVisible());
     m_window->hide();
     EXPECT_TRUE(view->isVisible());
