@@ -135,7 +135,13 @@ void SceneView::onRepaint(const Element* root, const QRectF& rect)
 {
     if (root != renderRoot())
         return;
-    update(rect.toAlignedRect());
+    const QRect area = rect.toAlignedRect();
+    update(area);
+    if (m_shapesWindows) {
+        // Only what changed can change the shape; a part outside the present one would not even be painted.
+        m_shapeDirty += area;
+        scheduleShapeUpdate();
+    }
     scheduleEditorSync();
 }
 
@@ -190,20 +196,35 @@ void SceneView::updateShape()
     const Element* root = renderRoot();
     if (!m_shapesWindows || !root || !top->testAttribute(Qt::WA_TranslucentBackground))
         return;
-    // What the scene draws, at one pixel per unit: the shape is in window coordinates.
-    QImage drawn(size(), QImage::Format_ARGB32_Premultiplied);
+    // The shape is in window coordinates. Outside what the scene repainted since the last time,
+    // the old shape stands: drawing the whole scene for every lyric line would cost several times
+    // the frame itself.
+    const QPoint offset = mapTo(top, QPoint());
+    const QRegion oldShape = top->mask();
+    const bool whole = oldShape.isEmpty() || m_shapeSize != size();
+    const QRect changed = whole ? rect() : (m_shapeDirty & rect()).boundingRect();
+    m_shapeDirty = QRegion();
+    m_shapeSize = size();
+    if (changed.isEmpty())
+        return;
+    // What the scene draws there, at one pixel per unit.
+    QImage drawn(changed.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     {
         QPainter p(&drawn);
-        // A renderer of its own: this picture is at one pixel per unit, the window's may not be.
-        Renderer(m_scene).render(p, *root, QRectF(rect()));
+        p.translate(-changed.topLeft());
+        if (!m_shapeRenderer)
+            m_shapeRenderer = std::make_unique<Renderer>(m_scene);
+        m_shapeRenderer->render(p, *root, QRectF(changed));
     }
-    const QRegion shape = drawnShape(drawn).translated(mapTo(top, QPoint()));
-    if (shape == top->mask())
+    QRegion shape = drawnShape(drawn).translated(changed.topLeft() + offset);
+    if (!whole)
+        shape = oldShape.subtracted(QRegion(changed.translated(offset))).united(shape);
+    if (shape == oldShape)
         return;
-    // Painting is clipped to the old shape: what the new one uncovers must be drawn.
     top->setMask(shape);
-    top->update();
+    // Painting is clipped to the old shape: what the new one uncovers must be drawn.
+    top->update(oldShape.isEmpty() ? QRegion(top->rect()) : shape.subtracted(oldShape));
 }
 
 // --- input ---

@@ -86,12 +86,15 @@ private:
     Popup* m_popup = nullptr; // set for popup windows
     QPointer<SceneView> m_owner; // the main view of a popup window
     std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<Renderer> m_shapeRenderer; // one pixel per unit, whatever the window's ratio
     std::unique_ptr<SceneAccessibility> m_access; // the main view's
     int m_listener = 0;
     int m_paintCount = 0;
     bool m_syncPending = false;
     bool m_shapesWindows = false;
     bool m_shapePending = false;
+    QRegion m_shapeDirty; // repainted since the shape was last worked out
+    QSize m_shapeSize;    // the size the shape was worked out for
     bool m_moving = false;
     bool m_detached = false;
     QPoint m_moveStartGlobal;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -16,7 +17,9 @@
 
 #include "platform/compositing.h"
 #include "mainwindow/main_scene.h"
+#include "scene/renderer.h"
 #include "scene/scene_view.h"
+#include "scene/window_shape.h"
 
 using namespace Qt::StringLiterals;
 
@@ -173,6 +176,33 @@ TEST_F(WindowShapes, ShapedPopupsAndWindowShowNoBlackOutsideTheirShape)
         }
     }
     QTest::qWait(200);
+    EXPECT_EQ(lookAt(*s_window).blackOutside, 0);
+    s_view->setShapesWindows(false);
+}
+
+// The shape is worked out again only where the scene repainted, yet it follows every change: a panel
+// that slides away and one that comes back over what the window had cut off.
+TEST_F(WindowShapes, ShapeFollowsAPanelThatSlidesAwayAndBack)
+{
+    s_view->setShapesWindows(true);
+    const auto wholeShape = [] {
+        QImage drawn(s_view->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
+        scene::Renderer(s_main->scene).render(p, *s_main->scene.root(), QRectF(s_view->rect()));
+        p.end();
+        return scene::drawnShape(drawn).translated(s_view->mapTo(s_window, QPoint()));
+    };
+    mainwindow::MainForm& f = s_main->form;
+    const QRegion start = s_window->mask();
+    for (const int x : {300, 0}) {
+        f.pnFmPlay->setX(x);
+        EXPECT_TRUE(waitFor([&] { return s_window->mask() == wholeShape(); }, 2000)) << "panel at " << x;
+        if (x != 0) {
+            EXPECT_NE(s_window->mask(), start) << "the slide changes the outline";
+        }
+    }
+    EXPECT_EQ(s_window->mask(), start);
     EXPECT_EQ(lookAt(*s_window).blackOutside, 0);
     s_view->setShapesWindows(false);
 }
