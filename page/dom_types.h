@@ -33,6 +33,8 @@ struct Read {
     Member member = Member::innerText;
     QString attribute;         // for Member::attribute, read as ElementAttribute does
     int firstChildSteps = 0;
+
+    bool operator==(const Read&) const = default;
 };
 
 // The outcome of one read: the text, or the error that reading it one call at a time would raise.

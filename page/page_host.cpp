@@ -16,6 +16,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace page {
@@ -265,7 +267,13 @@ QVariant PageHost::readCall(const char* op, const QJsonArray& args, Reuse reuse)
 {
     if (reuse == Reuse::Never)
         return call(op, args);
-    const QString request = JsBridge::requestScript(QString::fromLatin1(op), args, false);
+    return readCall(op, args, reuse, JsBridge::requestScript(QString::fromLatin1(op), args, false));
+}
+
+QVariant PageHost::readCall(const char* op, const QJsonArray& args, Reuse reuse, const QString& request)
+{
+    if (reuse == Reuse::Never)
+        return call(op, args);
     const auto found = m_copies.constFind(request);
     if (found != m_copies.constEnd() && found->age.elapsed() < m_options.copyMaxAgeMs)
         return found->value;
@@ -397,7 +405,15 @@ std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
 LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<const Read> alsoRead, int maxLines,
                                       Reuse reuse)
 {
-    const QVariantMap map = readCall("lyrics", {containerId, readsJson(alsoRead), maxLines}, reuse).toMap();
+    if (!m_lyricRequest || m_lyricRequest->containerId != containerId || m_lyricRequest->maxLines != maxLines
+        || !std::ranges::equal(m_lyricRequest->alsoRead, alsoRead)) {
+        QJsonArray args{containerId, readsJson(alsoRead), maxLines};
+        QString text = JsBridge::requestScript(u"lyrics"_s, args, false);
+        m_lyricRequest = LyricRequest{containerId, {alsoRead.begin(), alsoRead.end()}, maxLines, std::move(args),
+                                      std::move(text)};
+    }
+    const QVariantMap map =
+        readCall("lyrics", m_lyricRequest->args, reuse, m_lyricRequest->text).toMap();
     LyricSnapshot snapshot;
     const QVariant lines = map.value(u"lines"_s);
     if (lines.isNull()) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -143,6 +144,8 @@ private:
     QVariant call(const char* op, const QJsonArray& args);
     // A read-only operation, from its copy when reuse allows and nothing may have changed since.
     QVariant readCall(const char* op, const QJsonArray& args, Reuse reuse);
+    // The same, with the request text already made for `args`.
+    QVariant readCall(const char* op, const QJsonArray& args, Reuse reuse, const QString& request);
     // Every copy is dropped: the next reads ask the page.
     void readsMayHaveChanged();
     void loadFinished(bool ok);
@@ -150,6 +153,16 @@ private:
     struct Copy {
         QVariant value;
         QElapsedTimer age;
+    };
+
+    // What the lyric read was last asked with, and the arguments and request text made of it: the
+    // lyric tick asks the same twice a second, and making the text cost more than finding its copy.
+    struct LyricRequest {
+        QString containerId;
+        std::vector<Read> alsoRead;
+        int maxLines = 0;
+        QJsonArray args;
+        QString text;
     };
 
     struct ProxyConfiguration {
@@ -175,6 +188,7 @@ private:
     // Counts the signs of change; a read whose wait saw one is not kept.
     std::uint64_t m_changes = 0;
     QHash<QString, Copy> m_copies;  // by request text
+    std::optional<LyricRequest> m_lyricRequest;
 };
 
 }  // namespace page
