@@ -144,6 +144,14 @@ qsizetype TextElement::capacity(const QFont& font, QSizeF size, bool wrap)
     return (qsizetype(std::max<qreal>(0, size.width()) / narrowest) + 2) * lines;
 }
 
+qsizetype TextElement::capacity() const
+{
+    const QSizeF size(width(), height());
+    if (m_capacity.revision != m_revision || m_capacity.size != size)
+        m_capacity = {m_revision, size, capacity(font(), size, m_wordWrap)};
+    return m_capacity.value;
+}
+
 void TextElement::setTextColor(std::optional<QColor> color)
 {
     if (color == m_color)

@@ -85,7 +85,7 @@ public:
     // The most characters a box of this size can show in this font; a longer text is cut to it
     // before it is laid out, whatever its length.
     static qsizetype capacity(const QFont& font, QSizeF size, bool wrap);
-    qsizetype capacity() const { return capacity(font(), QSizeF(width(), height()), m_wordWrap); }
+    qsizetype capacity() const;
     // Bumped on every change of the text's look; renderers key their layout caches on it.
     std::uint64_t textRevision() const { return m_revision; }
     // Layout kept by the renderer between frames (keyed by textRevision and size).
@@ -104,6 +104,13 @@ private:
     TextAlign m_vAlign = TextAlign::Center;
     bool m_wordWrap = true;
     std::uint64_t m_revision = 1;
+    // The last capacity worked out (a font lookup), with the look and size it was for.
+    struct CapacityMemo {
+        std::uint64_t revision = 0;
+        QSizeF size;
+        qsizetype value = 0;
+    };
+    mutable CapacityMemo m_capacity;
 };
 
 class Text : public TextElement {
