@@ -82,6 +82,26 @@ std::vector<ReadResult> resultsFrom(const QVariant& value)
     return out;
 }
 
+LyricSnapshot lyricSnapshotFrom(const QVariantMap& map)
+{
+    LyricSnapshot snapshot;
+    const QVariant lines = map.value(u"lines"_s);
+    if (lines.isNull()) {
+        snapshot.error = map.value(u"error"_s).toString();
+        return snapshot;
+    }
+    std::vector<LyricLine> out;
+    const QVariantList list = lines.toList();
+    out.reserve(std::size_t(list.size()));
+    for (const QVariant& line : list) {
+        const QVariantList pair = line.toList();
+        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString()});
+    }
+    snapshot.lines = std::move(out);
+    snapshot.extra = resultsFrom(map.value(u"extra"_s));
+    return snapshot;
+}
+
 // Ctrl+N has no effect on the page.
 class NewWindowKeyFilter : public QObject {
 public:
@@ -410,24 +430,15 @@ LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<cons
         QJsonArray args{containerId, readsJson(alsoRead), maxLines};
         QString text = JsBridge::requestScript(u"lyrics"_s, args, false);
         m_lyricRequest = LyricRequest{containerId, {alsoRead.begin(), alsoRead.end()}, maxLines, std::move(args),
-                                      std::move(text)};
+                                      std::move(text), {}, std::nullopt};
     }
-    const QVariantMap map =
-        readCall("lyrics", m_lyricRequest->args, reuse, m_lyricRequest->text).toMap();
-    LyricSnapshot snapshot;
-    const QVariant lines = map.value(u"lines"_s);
-    if (lines.isNull()) {
-        snapshot.error = map.value(u"error"_s).toString();
-        return snapshot;
+    QVariantMap map = readCall("lyrics", m_lyricRequest->args, reuse, m_lyricRequest->text).toMap();
+    // A copy given again shares its data with the answer the kept snapshot was made of.
+    if (!m_lyricRequest->snapshot || !map.isSharedWith(m_lyricRequest->answer)) {
+        m_lyricRequest->snapshot = lyricSnapshotFrom(map);
+        m_lyricRequest->answer = std::move(map);
     }
-    std::vector<LyricLine> out;
-    for (const QVariant& line : lines.toList()) {
-        const QVariantList pair = line.toList();
-        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString()});
-    }
-    snapshot.lines = std::move(out);
-    snapshot.extra = resultsFrom(map.value(u"extra"_s));
-    return snapshot;
+    return *m_lyricRequest->snapshot;
 }
 
 void PageHost::setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,

@@ -157,12 +157,16 @@ private:
 
     // What the lyric read was last asked with, and the arguments and request text made of it: the
     // lyric tick asks the same twice a second, and making the text cost more than finding its copy.
+    // The snapshot last made of an answer is kept with it: a paused page's copy is not taken
+    // apart again on every tick.
     struct LyricRequest {
         QString containerId;
         std::vector<Read> alsoRead;
         int maxLines = 0;
         QJsonArray args;
         QString text;
+        QVariantMap answer;
+        std::optional<LyricSnapshot> snapshot;
     };
 
     struct ProxyConfiguration {

@@ -114,6 +114,31 @@ TEST_F(PageWatchTest, ACopyNeverOutlivesItsDocumentAndTheNextDocumentIsWatchedTo
     EXPECT_TRUE(waitUntil([&] { return readWatched()[0].value == u"second, changed"_s; }, 3000));
 }
 
+TEST_F(PageWatchTest, AReusedLyricSnapshotShowsEachChangeOfItsLinesAndTime)
+{
+    open(u"lyrics.html"_s, u"<ol id=box><li class=current>one</li><li>two</li></ol><span id=time>-1:00</span>"_s);
+    const Read time(u"time"_s);
+    const auto snapshot = [&] { return m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10, PageHost::Reuse::WhileUnchanged); };
+    const auto shows = [](const LyricSnapshot& s, const QString& second, const QString& secondClass, const QString& t) {
+        return s.lines && s.lines->size() == 2 && (*s.lines)[1].text == second && (*s.lines)[1].className == secondClass
+               && s.extra.size() == 1 && s.extra[0].value == t;
+    };
+    EXPECT_TRUE(shows(snapshot(), u"two"_s, u""_s, u"-1:00"_s));
+    const std::uint64_t calls = m_host->pageCalls();
+    EXPECT_TRUE(shows(snapshot(), u"two"_s, u""_s, u"-1:00"_s));
+    EXPECT_EQ(m_host->pageCalls(), calls);
+
+    change(u"document.querySelector('#box :last-child').className = 'current'"_s);
+    EXPECT_TRUE(waitUntil([&] { return shows(snapshot(), u"two"_s, u"current"_s, u"-1:00"_s); }, 3000));
+    change(u"document.getElementById('time').textContent = '-0:59'"_s);
+    EXPECT_TRUE(waitUntil([&] { return shows(snapshot(), u"two"_s, u"current"_s, u"-0:59"_s); }, 3000));
+    change(u"document.querySelector('#box :last-child').textContent = 'three'"_s);
+    EXPECT_TRUE(waitUntil([&] { return shows(snapshot(), u"three"_s, u"current"_s, u"-0:59"_s); }, 3000));
+    // Asked without reuse the page answers anew, and the reused read after it shows the same.
+    EXPECT_TRUE(shows(m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10), u"three"_s, u"current"_s, u"-0:59"_s));
+    EXPECT_TRUE(shows(snapshot(), u"three"_s, u"current"_s, u"-0:59"_s));
+}
+
 TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
 {
     open(u"plain.html"_s, u"<p id=a>plain</p>"_s);
