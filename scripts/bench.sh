@@ -4,7 +4,8 @@
 #   load     start of the process to the page's first request to /api/library (the page's script runs)
 #   memory   PSS of the whole process tree (web engine helpers included) <settle> s after the start,
 #            and the anonymous PSS of the main process alone
-#   playing  user + system time of the tree over <play> s of playing that follow
+#   playing  user + system time of the tree over <play> s of playing that follow (exact where each
+#            program can be started in a CPU accounting group of its own, as root; else clock ticks)
 #   paused   the same over <paused> s after the page's own pause control was clicked, and the
 #            voluntary context switches (wake-ups) of the main thread per second in that time
 #   title    Lumbra5 only: the page's song change to the song on screen (see docs/performance.md)
@@ -50,7 +51,7 @@ while [ $# -gt 0 ]; do
     --frame-bench) frameBench=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -75,7 +76,6 @@ done
 mkdir -p "$out"
 # shellcheck source=../bench/whole_process/proc_tree.sh
 source "$top/bench/whole_process/proc_tree.sh"
-ticks=$(getconf CLK_TCK)
 
 stationPid=""
 xvfbPid=""
@@ -171,10 +171,10 @@ measure() {
   local pss mainAnon threads c0 c1 s0 s1
   read -r pss _ mainAnon < <(tree_pss_kib "$pid")
   threads=$(tree_threads "$pid" | cut -d' ' -f1)
-  c0=$(tree_cpu_ticks "$pid")
+  c0=$(tree_cpu_us "$pid")
   s0=$(now_ms)
   sleep "$play"
-  c1=$(tree_cpu_ticks "$pid")
+  c1=$(tree_cpu_us "$pid")
   s1=$(now_ms)
 
   # The page's own pause control, clicked by the script the relay added to the page; a second
@@ -183,11 +183,11 @@ measure() {
   answered=$(pause_pages)
   [ "${answered:-0}" -ge 1 ] 2>/dev/null || echo "$label: no page was waiting for the pause" >&2
   sleep 1
-  p0=$(tree_cpu_ticks "$pid")
+  p0=$(tree_cpu_us "$pid")
   w0=$(main_thread_switches "$pid")
   q0=$(now_ms)
   sleep "$paused"
-  p1=$(tree_cpu_ticks "$pid")
+  p1=$(tree_cpu_us "$pid")
   w1=$(main_thread_switches "$pid")
   q1=$(now_ms)
   # A program that ended before the figures were taken has none: say so, with how it ended.
@@ -215,14 +215,20 @@ measure() {
   [ -n "$loadAt" ] && load=$((loadAt - t0))
   local pausedCpu=n/a wakeups=n/a
   if [ -z "$ended" ]; then
-    pausedCpu=$(((p1 - p0) * 1000 / ticks))
+    pausedCpu=$(((p1 - p0) / 1000))
     wakeups=$(awk -v n=$((w1 - w0)) -v ms=$((q1 - q0)) 'BEGIN { printf "%.2f", (ms > 0 ? n * 1000 / ms : 0) }')
   fi
-  echo "$load ${pss:-0} ${mainAnon:-0} $(((c1 - c0) * 1000 / ticks)) $pausedCpu $wakeups $songs $pausedSongs $threads$titles"
+  echo "$load ${pss:-0} ${mainAnon:-0} $(((c1 - c0) / 1000)) $pausedCpu $wakeups $songs $pausedSongs $threads$titles"
 }
 
 echo "Lumbra5: $lumbra" | tee "$out/results.txt"
 echo "display: $display${DISPLAY:+ ($DISPLAY)}; sound: $sound; station: $url (relay log $relayLog)" | tee -a "$out/results.txt"
+cpuMeter="clock ticks of /proc/<pid>/stat"
+if probe=$(new_cpu_group) && [ -n "$probe" ]; then
+  rmdir "$probe"
+  cpuMeter="a CPU accounting group for each program (exact)"
+fi
+echo "CPU counted by: $cpuMeter" | tee -a "$out/results.txt"
 echo "settle ${settle}s, playing ${play}s, paused ${paused}s; $warmup warm-up and $rounds measured rounds" | tee -a "$out/results.txt"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores" | tee -a "$out/results.txt"
 rowFormat='%-6s %-7s %8s %8s %9s %8s %8s %8s %6s %7s %8s %s\n'

@@ -53,6 +53,36 @@ tree_cpu_ticks() {
     END { print total + 0 }'
 }
 
+# CPU accounting groups, by the pid of the program start_headless started in them.
+declare -A cpu_group_of=()
+
+# A fresh CPU accounting group where one can be made (root, with cgroup v1's cpuacct or cgroup v2
+# mounted), or nothing.
+new_cpu_group() {
+  local base
+  for base in /sys/fs/cgroup/cpuacct /sys/fs/cgroup; do
+    if [ -f "$base/cpuacct.usage" ] || [ -f "$base/cgroup.controllers" ]; then
+      mktemp -d "$base/lumbra-bench.XXXXXX" 2>/dev/null && return 0
+    fi
+  done
+  return 0
+}
+
+# CPU time of the tree under $1 in microseconds. Where the tree was started in a group of its own,
+# the group's own count: every thread of every process of the tree, exact, those that already ended
+# included. Elsewhere the clock ticks of tree_cpu_ticks, whose rounding (10 ms per figure of each
+# process) is a tenth of what a paused tree uses in half a minute.
+tree_cpu_us() {
+  local group=${cpu_group_of[$1]:-}
+  if [ -n "$group" ] && [ -f "$group/cpuacct.usage" ]; then
+    echo $(($(cat "$group/cpuacct.usage") / 1000))
+  elif [ -n "$group" ] && [ -f "$group/cpu.stat" ]; then
+    awk '$1 == "usage_usec" { print $2 }' "$group/cpu.stat"
+  else
+    echo $(($(tree_cpu_ticks "$1") * 1000000 / $(getconf CLK_TCK)))
+  fi
+}
+
 # Threads of the tree, and of its root alone: "<tree> <root>".
 tree_threads() {
   local total=0 root=0 pid count
@@ -76,6 +106,15 @@ end_tree() {
   done
   for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
   wait "$root" 2>/dev/null || true
+  local group=${cpu_group_of[$root]:-}
+  [ -n "$group" ] || return 0
+  # A group goes once the last of its processes has gone.
+  for i in $(seq 50); do
+    [ -d "$group" ] || break
+    rmdir "$group" 2>/dev/null && break
+    sleep 0.1
+  done
+  unset "cpu_group_of[$root]"
 }
 
 now_ms() { date +%s%3N; }
@@ -97,9 +136,16 @@ start_headless() {
   shift
   local flags=${QTWEBENGINE_CHROMIUM_FLAGS:-}
   [ "$(id -u)" -eq 0 ] && flags=${flags:---no-sandbox --disable-gpu}
-  env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  local group
+  group=$(new_cpu_group)
+  # The program joins its group before it starts, so all it starts is counted there too.
+  (
+    if [ -n "$group" ]; then echo "$BASHPID" >"$group/cgroup.procs" || rmdir "$group"; fi 2>/dev/null
+    exec env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
       XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" XDG_MUSIC_DIR="$home/music" \
       LUMBRA_MUSIC_DIR="$home/music" LUMBRA_NO_UPDATE_AGENT=1 \
       QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QTWEBENGINE_CHROMIUM_FLAGS="$flags" \
-      "$@" &
+      "$@"
+  ) &
+  if [ -n "$group" ]; then cpu_group_of[$!]=$group; fi
 }
