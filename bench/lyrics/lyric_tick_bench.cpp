@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -166,6 +167,36 @@ void BM_LyricTick(benchmark::State& state, bool newSongEachTick)
     state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
 }
 
+// One tick per iteration on a page that stands still (paused): the tick answers from the copy of the
+// last read, and nothing on screen changes.
+void BM_LyricTickPaused(benchmark::State& state)
+{
+    Harness& h = harness();
+    if (!h.ok) {
+        state.SkipWithError("the fixture page did not load");
+        return;
+    }
+    h.markCurrent(kLines / 2);
+    // The first ticks read the page anew and move the box; the ones measured find it all in place.
+    for (int i = 0; i < 3; ++i) {
+        h.sync->tmrLrcStartTimer();
+        h.between();
+    }
+    const std::uint64_t calls = h.host->pageCalls();
+    std::vector<double> us;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        h.sync->tmrLrcStartTimer();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        us.push_back(seconds * 1e6);
+        h.between();
+    }
+    state.counters["median_us"] = median(us);
+    state.counters["page_calls"] = double(h.host->pageCalls() - calls);
+}
+
 // The page's share of a tick: the one round trip that reads every line and the time.
 void BM_LyricPageRead(benchmark::State& state)
 {
@@ -252,6 +283,7 @@ BENCHMARK_CAPTURE(BM_HugePage, read, false)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_HugePage, rebuild, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LyricPageRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK_CAPTURE(BM_LyricTick, follow, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_LyricTickPaused)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK_CAPTURE(BM_LyricTick, rebuild, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
