@@ -139,6 +139,15 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Seconds one lyric tick takes.
+double timedTick(Harness& h)
+{
+    QElapsedTimer timer;
+    timer.start();
+    h.sync->tmrLrcStartTimer();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 // One tick per iteration; the sung line moves on by one and wraps from the last line to the first.
 void BM_LyricTick(benchmark::State& state, bool newSongEachTick)
 {
@@ -155,10 +164,7 @@ void BM_LyricTick(benchmark::State& state, bool newSongEachTick)
         h.markCurrent(line);
         if (newSongEachTick)
             h.main->form.txtSongTitle->setText(u"Song %1"_s.arg(++song));
-        QElapsedTimer timer;
-        timer.start();
-        h.sync->tmrLrcStartTimer();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = timedTick(h);
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
         h.between();
@@ -185,10 +191,7 @@ void BM_LyricTickPaused(benchmark::State& state)
     const std::uint64_t calls = h.host->pageCalls();
     std::vector<double> us;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        h.sync->tmrLrcStartTimer();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = timedTick(h);
         state.SetIterationTime(seconds);
         us.push_back(seconds * 1e6);
         h.between();

@@ -118,7 +118,9 @@ TEST_F(PageWatchTest, AReusedLyricSnapshotShowsEachChangeOfItsLinesAndTime)
 {
     open(u"lyrics.html"_s, u"<ol id=box><li class=current>one</li><li>two</li></ol><span id=time>-1:00</span>"_s);
     const Read time(u"time"_s);
-    const auto snapshot = [&] { return m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10, PageHost::Reuse::WhileUnchanged); };
+    const auto snapshot = [&] {
+        return m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10, PageHost::Reuse::WhileUnchanged);
+    };
     const auto shows = [](const LyricSnapshot& s, const QString& second, const QString& secondClass, const QString& t) {
         return s.lines && s.lines->size() == 2 && (*s.lines)[1].text == second && (*s.lines)[1].className == secondClass
                && s.extra.size() == 1 && s.extra[0].value == t;
