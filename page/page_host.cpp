@@ -433,6 +433,9 @@ LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<cons
                                       std::move(text), {}, std::nullopt};
     }
     QVariantMap map = readCall("lyrics", m_lyricRequest->args, reuse, m_lyricRequest->text).toMap();
+    // Only an answer that may be given again is worth keeping the snapshot of.
+    if (reuse == Reuse::Never)
+        return lyricSnapshotFrom(map);
     // A copy given again shares its data with the answer the kept snapshot was made of.
     if (!m_lyricRequest->snapshot || !map.isSharedWith(m_lyricRequest->answer)) {
         m_lyricRequest->snapshot = lyricSnapshotFrom(map);
