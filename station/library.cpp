@@ -349,7 +349,7 @@ std::string Library::channelListHtml() const
     return html;
 }
 
-std::string Library::toJson() const
+std::string Library::toJson(std::string_view base) const
 {
     nlohmann::json channels = nlohmann::json::array();
     for (std::size_t c = 0; c < m_channels.size(); ++c) {
@@ -361,7 +361,7 @@ std::string Library::toJson() const
                              {"artist", s.artist},
                              {"album", s.album},
                              {"duration", s.durationMs},
-                             {"page", "/song/" + std::to_string(s.id) + "?ch=" + std::to_string(c)}});
+                             {"page", std::string(base) + "song/" + std::to_string(s.id) + "?ch=" + std::to_string(c)}});
         }
         channels.push_back({{"name", m_channels[c].name}, {"group", m_channels[c].group}, {"songs", songs}});
     }

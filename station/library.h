@@ -55,7 +55,8 @@ public:
 
     // Markup of the channel groups, in the form the player's channel reader expects.
     std::string channelListHtml() const;
-    std::string toJson() const;
+    // The channels and their songs; each song's page address starts with the station's base path.
+    std::string toJson(std::string_view base) const;
 
 private:
     void addChannel(std::string name, std::string group, const std::vector<std::filesystem::path> &files);

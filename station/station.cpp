@@ -1,5 +1,6 @@
 #include "station/station.h"
 
+#include "station/access_token.h"
 #include "station/default_cover.h"
 #include "station/library.h"
 #include "station/text_util.h"
@@ -75,6 +76,8 @@ struct Station::Impl {
     httplib::Server server;
     std::thread thread;
     int port = -1;
+    std::string token;
+    std::string base;  // "/<token>/", the path every address of the station starts with
     std::atomic<bool> stopping{false};
     std::atomic<bool> finished{false};
 
@@ -113,9 +116,15 @@ const Library &Station::Impl::waitForLibrary()
 
 void Station::Impl::routes()
 {
+    // A request without the secret is turned away before anything else of it is looked at, so
+    // another local account learns nothing of the library, not even which addresses exist.
     // Only pages that reached us by our own loopback name are answered: a web site that points
     // its host name at 127.0.0.1 (DNS rebinding) cannot read the user's library through it.
     server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (!pathCarriesToken(req.path, token)) {
+            res.status = 404;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         const std::string host = req.get_header_value("Host");
         const std::string p = ":" + std::to_string(port);
         if (host == "127.0.0.1" + p || host == "localhost" + p)
@@ -129,25 +138,30 @@ void Station::Impl::routes()
         res.set_content(std::move(body), "text/html; charset=utf-8");
     };
 
-    server.Get("/", [this, html](const httplib::Request &, httplib::Response &res) {
+    // The bare secret without its closing "/" would resolve the page's own addresses one folder up.
+    server.Get(base.substr(0, base.size() - 1), [this](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(base, 301);
+    });
+    server.Get(base, [this, html](const httplib::Request &, httplib::Response &res) {
         std::string page(web::indexHtml());
+        replaceAll(page, "{{BASE}}", base);
         replaceAll(page, "{{CHANNELS}}", waitForLibrary().channelListHtml());
         html(res, std::move(page));
     });
-    server.Get("/player.css", [](const httplib::Request &, httplib::Response &res) {
+    server.Get(base + "player.css", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string(web::playerCss()), "text/css; charset=utf-8");
     });
-    server.Get("/player.js", [](const httplib::Request &, httplib::Response &res) {
+    server.Get(base + "player.js", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string(web::playerJs()), "text/javascript; charset=utf-8");
     });
-    server.Get("/favicon.svg", [](const httplib::Request &, httplib::Response &res) {
+    server.Get(base + "favicon.svg", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string(web::faviconSvg()), "image/svg+xml");
     });
-    server.Get("/api/library", [this](const httplib::Request &, httplib::Response &res) {
+    server.Get(base + "api/library", [this](const httplib::Request &, httplib::Response &res) {
         res.set_header("Cache-Control", "no-store");
-        res.set_content(waitForLibrary().toJson(), "application/json; charset=utf-8");
+        res.set_content(waitForLibrary().toJson(base), "application/json; charset=utf-8");
     });
-    server.Get(R"(/api/lyrics/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(api/lyrics/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
         const Song *song = waitForLibrary().song(idOf(req));
         if (!song) {
             res.status = 404;
@@ -160,7 +174,7 @@ void Station::Impl::routes()
         res.set_content(nlohmann::json{{"lines", lines}, {"timed", lrc.timed}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                         "application/json; charset=utf-8");
     });
-    server.Get(R"(/media/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(media/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
         const Song *song = waitForLibrary().song(idOf(req));
         if (!song) {
             res.status = 404;
@@ -168,7 +182,7 @@ void Station::Impl::routes()
         }
         sendFile(res, song->file, song->mimeType);
     });
-    server.Get(R"(/cover/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(cover/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
         const Song *song = waitForLibrary().song(idOf(req));
         if (!song) {
             res.status = 404;
@@ -187,6 +201,7 @@ void Station::Impl::routes()
             return;
         }
         std::string page(tpl);
+        replaceAll(page, "{{BASE}}", base);
         replaceAll(page, "{{ID}}", std::to_string(song->id));
         replaceAll(page, "{{TITLE}}", htmlEscape(song->title));
         replaceAll(page, "{{ARTIST}}", htmlEscape(song->artist));
@@ -194,24 +209,24 @@ void Station::Impl::routes()
         replaceAll(page, "{{CHANNEL}}", htmlEscape(waitForLibrary().channels()[static_cast<std::size_t>(song->channel)].name));
         html(res, std::move(page));
     };
-    server.Get(R"(/song/(\d+))", [songPage](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(song/(\d+))", [songPage](const httplib::Request &req, httplib::Response &res) {
         songPage(req, res, web::songHtml());
     });
-    server.Get(R"(/song/(\d+)/download)", [songPage](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(song/(\d+)/download)", [songPage](const httplib::Request &req, httplib::Response &res) {
         songPage(req, res, web::downloadHtml());
     });
     // The download link answers with a redirect to the file itself, which is sent as an attachment.
-    server.Get(R"(/get/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(get/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
         const Song *song = waitForLibrary().song(idOf(req));
         if (!song) {
             res.status = 404;
             return;
         }
-        res.set_redirect("/files/" + std::to_string(song->id) + "/" + percentEncode(song->title)
+        res.set_redirect(base + "files/" + std::to_string(song->id) + "/" + percentEncode(song->title)
                              + song->file.extension().string(),
                          302);
     });
-    server.Get(R"(/files/(\d+)/[^/]*)", [this](const httplib::Request &req, httplib::Response &res) {
+    server.Get(base + R"(files/(\d+)/[^/]*)", [this](const httplib::Request &req, httplib::Response &res) {
         const Song *song = waitForLibrary().song(idOf(req));
         if (!song) {
             res.status = 404;
@@ -225,6 +240,14 @@ void Station::Impl::routes()
 Station::Station(StationOptions options) : m_impl(std::make_unique<Impl>())
 {
     Impl &d = *m_impl;
+    try {
+        d.token = makeAccessToken();
+    } catch (const std::system_error &error) {
+        std::cerr << "station: " << error.what() << '\n';
+        d.finished = true;
+        return;
+    }
+    d.base = "/" + d.token + "/";
     d.routes();
     // Short idle and write limits let the destructor end soon even while the page keeps a
     // connection open or has stopped reading a song it paused.
@@ -260,6 +283,6 @@ bool Station::isRunning() const { return m_impl->port > 0 && !m_impl->finished; 
 
 int Station::port() const { return m_impl->port; }
 
-std::string Station::url() const { return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/"; }
+std::string Station::url() const { return "http://127.0.0.1:" + std::to_string(m_impl->port) + m_impl->base; }
 
 }  // namespace station

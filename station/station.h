@@ -1,5 +1,6 @@
 // The built-in radio station: a web player page on 127.0.0.1 that plays the user's music
-// folder (or the demo set beside the program) and serves covers, song pages and downloads.
+// folder (or the demo set beside the program) and serves covers, song pages and downloads, to
+// clients that know its address: every path starts with a secret made anew for each station.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +25,9 @@ public:
 
     bool isRunning() const;
     int port() const;
-    std::string url() const;  // the player page, "http://127.0.0.1:<port>/"
+    // The player page, "http://127.0.0.1:<port>/<secret>/". The address is the key to the user's
+    // library: hand it only to the program's own pages, never to logs, reports or settings.
+    std::string url() const;
 
 private:
     struct Impl;

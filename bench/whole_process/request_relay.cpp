@@ -17,14 +17,24 @@ long long epochMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// Where the request lines go; one writer at a time, as requests are answered on many threads.
+struct RequestLog {
+    std::FILE* file = nullptr;
+    std::string hiddenPrefix;
+    std::mutex mutex;
+};
+
+}  // namespace
+
 struct RequestRelay::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
     int port = 0;
     int targetPort = 0;
-    std::FILE* log = nullptr;
-    std::mutex logMutex;
+    RequestLog log;
     // Pause requests so far, and the pages waiting for the next one.
     std::mutex pauseMutex;
     std::condition_variable pauseChanged;
@@ -63,20 +73,25 @@ void addPauseScript(std::string& body)
         body.insert(end, kPauseScript);
 }
 
-void logRequest(std::FILE* log, std::mutex& logMutex, long long arrived, const httplib::Request& req, int status)
+void logRequest(RequestLog& log, long long arrived, const httplib::Request& req, int status)
 {
-    std::lock_guard lock(logMutex);
-    std::fprintf(log, "req %lld %lld %d %s %s\n", arrived, epochMs(), status, requester(req), req.target.c_str());
-    std::fflush(log);
+    std::string_view path = req.target;
+    if (!log.hiddenPrefix.empty() && path.starts_with(log.hiddenPrefix))
+        path.remove_prefix(log.hiddenPrefix.size());
+    std::lock_guard lock(log.mutex);
+    std::fprintf(log.file, "req %lld %lld %d %s %.*s\n", arrived, epochMs(), status, requester(req),
+                 static_cast<int>(path.size()), path.data());
+    std::fflush(log.file);
 }
 
 }  // namespace
 
-RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_unique<Impl>())
+RequestRelay::RequestRelay(int targetPort, std::FILE* log, std::string hiddenPrefix) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     d.targetPort = targetPort;
-    d.log = log;
+    d.log.file = log;
+    d.log.hiddenPrefix = std::move(hiddenPrefix);
     d.server.Get("/bench/pause-wait", [&d](const httplib::Request& req, httplib::Response& res) {
         const long long arrived = epochMs();
         std::unique_lock lock(d.pauseMutex);
@@ -90,13 +105,13 @@ RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_un
         res.set_header("Cache-Control", "no-store");
         res.status = 200;
         res.set_content(paused ? "pause" : "timeout", "text/plain");
-        logRequest(d.log, d.logMutex, arrived, req, res.status);
+        logRequest(d.log, arrived, req, res.status);
     });
     d.server.Get("/bench/pause", [this, &d](const httplib::Request& req, httplib::Response& res) {
         const long long arrived = epochMs();
         res.status = 200;
         res.set_content(std::to_string(pauseWaitingPages()) + "\n", "text/plain");
-        logRequest(d.log, d.logMutex, arrived, req, res.status);
+        logRequest(d.log, arrived, req, res.status);
     });
     d.server.Get(".*", [&d](const httplib::Request& req, httplib::Response& res) {
         const long long arrived = epochMs();
@@ -125,7 +140,7 @@ RequestRelay::RequestRelay(int targetPort, std::FILE* log) : m_impl(std::make_un
                 addPauseScript(body);
             res.set_content(std::move(body), type.empty() ? "application/octet-stream" : type);
         }
-        logRequest(d.log, d.logMutex, arrived, req, res.status);
+        logRequest(d.log, arrived, req, res.status);
     });
     // A short idle limit lets the relay stop soon while a page still holds a connection open.
     d.server.set_keep_alive_timeout(1);

@@ -17,8 +17,9 @@ namespace bench {
 
 class RequestRelay {
 public:
-    // Listens on a free port of 127.0.0.1 and forwards every GET to 127.0.0.1:targetPort.
-    RequestRelay(int targetPort, std::FILE* log);
+    // Listens on a free port of 127.0.0.1 and forwards every GET to 127.0.0.1:targetPort. A path
+    // that starts with hiddenPrefix (the target's secret folder, "/<secret>") is logged without it.
+    RequestRelay(int targetPort, std::FILE* log, std::string hiddenPrefix = {});
     ~RequestRelay();
     RequestRelay(const RequestRelay&) = delete;
     RequestRelay& operator=(const RequestRelay&) = delete;

@@ -1,10 +1,11 @@
 // Runs the built-in station behind a logging relay for the whole-process script. Prints
-// "url http://127.0.0.1:<port>/" once the page can be asked for, then one "req ..." line per request
-// (see request_relay.h), and ends on SIGINT or SIGTERM.
+// "url http://127.0.0.1:<port>/<secret>/" once the page can be asked for, then one "req ..." line per
+// request with the path below the secret folder (see request_relay.h), and ends on SIGINT or SIGTERM.
 //   bench_station_server [--demo DIR] [--music DIR]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "bench/whole_process/request_relay.h"
@@ -37,12 +38,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the station did not start\n");
         return 1;
     }
-    bench::RequestRelay relay(station.port(), stdout);
+    const std::string address = station.url();
+    const std::string base = address.substr(address.find('/', std::string_view("http://").size()));  // "/<secret>/"
+    bench::RequestRelay relay(station.port(), stdout, base.substr(0, base.size() - 1));
     if (relay.port() <= 0) {
         std::fprintf(stderr, "the relay found no port\n");
         return 1;
     }
-    std::printf("station http://127.0.0.1:%d/\nurl http://127.0.0.1:%d/\n", station.port(), relay.port());
+    std::printf("station %s\nurl http://127.0.0.1:%d%s\n", address.c_str(), relay.port(), base.c_str());
     std::fflush(stdout);
 
     int signal = 0;

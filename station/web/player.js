@@ -1,4 +1,4 @@
-// The station's player: plays the channels of /api/library one song after another.
+// The station's player: plays the channels of api/library one song after another.
 'use strict';
 (function () {
   const IDLE_TITLE = '百度随心听';
@@ -6,6 +6,9 @@
   const FALLBACK_SECONDS = 30;  // length of a song whose length nobody knows
 
   const $ = (id) => document.getElementById(id);
+  // Every address of the station lies under the secret folder this script was loaded from.
+  const base = new URL('./', document.currentScript.src);
+  const at = (path) => new URL(path, base).href;
   const audio = new Audio();
   audio.preload = 'auto';
 
@@ -54,7 +57,7 @@
     return '-' + pad(Math.floor(s / 60)) + ':' + pad(s % 60);
   }
 
-  function coverUrl(song) { return location.origin + '/cover/' + song.id; }
+  function coverUrl(song) { return at('cover/' + song.id); }
 
   function startMedia() {
     const attempt = audio.play();
@@ -147,7 +150,7 @@
     let lines = [];
     let timed = true;
     try {
-      const answer = await fetch('/api/lyrics/' + song.id);
+      const answer = await fetch(at('api/lyrics/' + song.id));
       if (answer.ok) {
         const body = await answer.json();
         lines = body.lines || [];
@@ -173,7 +176,7 @@
     $('currentchannel-text').textContent = channels[song.channel].name;
     $('playerpanel-coverimg').firstElementChild.firstElementChild.src = coverUrl(song);
     const prev = history.length ? songs.get(history[history.length - 1]) : null;
-    $('playerpanel-prev-song-img').firstElementChild.src = prev ? coverUrl(prev) : '/favicon.svg';
+    $('playerpanel-prev-song-img').firstElementChild.src = prev ? coverUrl(prev) : at('favicon.svg');
     $('prev-song-title').textContent = prev ? prev.title : '—';
     renderLyrics(lines);
     renderRecent();
@@ -181,7 +184,7 @@
     clock.mode = 'media';
     clock.lastMedia = -1;
     clock.lastAdvance = now();
-    audio.src = '/media/' + song.id;
+    audio.src = at('media/' + song.id);
     audio.load();
     playing = false;
     setPlaying(true);
@@ -308,7 +311,7 @@
     wireControls();
     setVolume(1);
     try {
-      const answer = await fetch('/api/library');
+      const answer = await fetch(at('api/library'));
       channels = (await answer.json()).channels || [];
     } catch (e) {
       channels = [];

@@ -155,7 +155,8 @@ TEST_F(StationContract, SongLinkLeadsToADownloadThatIsRedirected)
     downloadPage.load(QUrl(address));
     ASSERT_TRUE(waitFor([&] { return !requested.isEmpty(); })) << address.toStdString();
     // The file comes from the address the download link was redirected to.
-    EXPECT_TRUE(requested.path().startsWith(QStringLiteral("/files/0/"))) << requested.toString().toStdString();
+    EXPECT_TRUE(requested.toString().startsWith(QString::fromStdString(station->url()) + QStringLiteral("files/0/")))
+        << requested.toString().toStdString();
 }
 
 }  // namespace

@@ -25,12 +25,17 @@ protected:
         ASSERT_TRUE(station->isRunning());
         client = std::make_unique<httplib::Client>("127.0.0.1", station->port());
         client->set_read_timeout(30, 0);
+        const std::string url = station->url();
+        base = url.substr(url.find('/', std::string_view("http://").size()));
     }
 
+    // A path of the station ("api/library"), under its secret folder.
     httplib::Result get(const std::string &path, httplib::Headers headers = {})
     {
-        return client->Get(path.c_str(), headers);
+        return client->Get((base + path).c_str(), headers);
     }
+
+    std::string base;  // "/<secret>/"
 
     TempDir music;
     TempDir empty;
@@ -40,8 +45,8 @@ protected:
 
 TEST_F(StationServer, PageCarriesTheIdleTitleAndTheChannelList)
 {
-    EXPECT_EQ(station->url(), "http://127.0.0.1:" + std::to_string(station->port()) + "/");
-    auto res = get("/");
+    EXPECT_EQ(station->url(), "http://127.0.0.1:" + std::to_string(station->port()) + base);
+    auto res = get("");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_NE(res->body.find("<title>百度随心听</title>"), std::string::npos);
@@ -54,7 +59,7 @@ TEST_F(StationServer, PageCarriesTheIdleTitleAndTheChannelList)
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.front().links, QStringList{QStringLiteral("rock")});
 
-    for (const char *asset : {"/player.js", "/player.css", "/favicon.svg"}) {
+    for (const char *asset : {"player.js", "player.css", "favicon.svg"}) {
         auto a = get(asset);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->status, 200) << asset;
@@ -63,21 +68,21 @@ TEST_F(StationServer, PageCarriesTheIdleTitleAndTheChannelList)
 
 TEST_F(StationServer, LibraryAndLyricsAsJson)
 {
-    auto res = get("/api/library");
+    auto res = get("api/library");
     ASSERT_TRUE(res);
     const auto lib = nlohmann::json::parse(res->body);
     ASSERT_EQ(lib["channels"].size(), 1u);
     const auto &songs = lib["channels"][0]["songs"];
     ASSERT_EQ(songs.size(), 2u);
     EXPECT_EQ(songs[0]["title"], "Song One");
-    EXPECT_EQ(songs[0]["page"], "/song/0?ch=0");
+    EXPECT_EQ(songs[0]["page"], base + "song/0?ch=0");
     EXPECT_EQ(songs[1]["title"], "第二首 ?&");  // titles keep every printable character
     EXPECT_NEAR(songs[0]["duration"].get<double>(), 1000.0, 50.0);
 
-    auto lyrics = get("/api/lyrics/1");
+    auto lyrics = get("api/lyrics/1");
     ASSERT_TRUE(lyrics);
     EXPECT_EQ(nlohmann::json::parse(lyrics->body)["lines"], nlohmann::json::parse(R"([[500, "line"]])"));
-    auto missing = get("/api/lyrics/99");
+    auto missing = get("api/lyrics/99");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
 }
@@ -86,7 +91,7 @@ TEST_F(StationServer, CoversAnswerAPlainGetWithAPicture)
 {
     // As the player's cover request asks: no compression, no redirect.
     const httplib::Headers headers = {{"Accept", "text/html, */*"}, {"Accept-Encoding", "identity"}};
-    for (const char *path : {"/cover/0", "/cover/1"}) {
+    for (const char *path : {"cover/0", "cover/1"}) {
         SCOPED_TRACE(path);
         auto res = get(path, headers);
         ASSERT_TRUE(res);
@@ -96,49 +101,49 @@ TEST_F(StationServer, CoversAnswerAPlainGetWithAPicture)
         EXPECT_TRUE(img.loadFromData(reinterpret_cast<const uchar *>(res->body.data()), static_cast<int>(res->body.size())));
         EXPECT_FALSE(img.isNull());
     }
-    EXPECT_EQ(get("/cover/0", headers)->get_header_value("Content-Type"), "image/jpeg");
-    EXPECT_EQ(get("/cover/1", headers)->get_header_value("Content-Type"), "image/png");  // drawn for songs without one
-    EXPECT_EQ(get("/cover/7", headers)->status, 404);
+    EXPECT_EQ(get("cover/0", headers)->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(get("cover/1", headers)->get_header_value("Content-Type"), "image/png");  // drawn for songs without one
+    EXPECT_EQ(get("cover/7", headers)->status, 404);
 }
 
 TEST_F(StationServer, DownloadPageLeadsThroughARedirectToAnAttachment)
 {
     // The song link with "/download" before its query.
-    auto page = get("/song/1/download?ch=0");
+    auto page = get("song/1/download?ch=0");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("href=\"/get/1\""), std::string::npos);
+    EXPECT_NE(page->body.find("href=\"" + base + "get/1\""), std::string::npos);
     EXPECT_NE(page->body.find("location.href"), std::string::npos);
 
-    auto hop = get("/get/1");
+    auto hop = get("get/1");
     ASSERT_TRUE(hop);
     EXPECT_EQ(hop->status, 302);
     const std::string location = hop->get_header_value("Location");
-    EXPECT_EQ(location.rfind("/files/1/", 0), 0u) << location;
+    EXPECT_EQ(location.rfind(base + "files/1/", 0), 0u) << location;
 
-    auto file = get(location);
+    auto file = client->Get(location);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->status, 200);
     EXPECT_EQ(file->get_header_value("Content-Type"), "audio/wav");
     EXPECT_EQ(file->get_header_value("Content-Disposition").rfind("attachment;", 0), 0u);
     EXPECT_EQ(file->body.substr(0, 4), "RIFF");
 
-    EXPECT_EQ(get("/song/1?ch=0")->status, 200);
-    EXPECT_EQ(get("/song/5/download?ch=0")->status, 404);
+    EXPECT_EQ(get("song/1?ch=0")->status, 200);
+    EXPECT_EQ(get("song/5/download?ch=0")->status, 404);
 }
 
 TEST_F(StationServer, AnswersOnlyItsOwnLoopbackName)
 {
-    EXPECT_EQ(get("/api/library", {{"Host", "localhost:" + std::to_string(station->port())}})->status, 200);
-    EXPECT_EQ(get("/api/library", {{"Host", "evil.example:" + std::to_string(station->port())}})->status, 403);
+    EXPECT_EQ(get("api/library", {{"Host", "localhost:" + std::to_string(station->port())}})->status, 200);
+    EXPECT_EQ(get("api/library", {{"Host", "evil.example:" + std::to_string(station->port())}})->status, 403);
 }
 
 TEST_F(StationServer, MediaAnswersRanges)
 {
-    auto whole = get("/media/0");
+    auto whole = get("media/0");
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
-    auto part = get("/media/0", {{"Range", "bytes=8-15"}});
+    auto part = get("media/0", {{"Range", "bytes=8-15"}});
     ASSERT_TRUE(part);
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->body, whole->body.substr(8, 8));
@@ -151,7 +156,8 @@ TEST(StationStart, EmptyMusicFolderPlaysTheDemoFolderAndStopsCleanly)
     for (int round = 0; round < 3; ++round) {
         Station station(StationOptions{music.path(), demo.path()});
         httplib::Client client("127.0.0.1", station.port());
-        auto res = client.Get("/api/library");
+        const std::string url = station.url();
+        auto res = client.Get(url.substr(url.find('/', std::string_view("http://").size())) + "api/library");
         ASSERT_TRUE(res);
         EXPECT_EQ(nlohmann::json::parse(res->body)["channels"][0]["name"], "ROCK");
     }
