@@ -63,7 +63,7 @@ void LyricSync::tmrLrcStartTimer()
     const page::Read timeRead(page::service::kRemainingTime);
     const page::LyricSnapshot snapshot =
         m_wbParse.lyricSnapshot(page::service::kLyrics, {&timeRead, 1}, page::PageHost::kMaxLyricLines,
-                                page::PageHost::Reuse::WhileUnchanged);
+                                page::Reuse::WhileUnchanged);
     if (!lyricLines)
         return;  // closed while the page answered
     const std::int32_t idx = takeLyrics(snapshot);

@@ -2,6 +2,7 @@
 
 #include "page/handler_gate.h"
 #include "page/js_bridge.h"
+#include "page/read_json.h"
 #include "page/web_page.h"
 
 #include <QAuthenticator>
@@ -44,64 +45,6 @@ QString textFrom(const QVariant& value)
     return value.toString();
 }
 
-const char* memberName(Read::Member member)
-{
-    switch (member) {
-    case Read::Member::innerText: return "innerText";
-    case Read::Member::innerHTML: return "innerHTML";
-    case Read::Member::className: return "className";
-    case Read::Member::attribute: return "attribute";
-    }
-    return "";
-}
-
-QJsonArray readsJson(std::span<const Read> reads)
-{
-    QJsonArray out;
-    for (const Read& r : reads) {
-        out.append(QJsonObject{{u"id"_s, r.id},
-                               {u"m"_s, QString::fromLatin1(memberName(r.member))},
-                               {u"a"_s, r.attribute},
-                               {u"s"_s, r.firstChildSteps}});
-    }
-    return out;
-}
-
-std::vector<ReadResult> resultsFrom(const QVariant& value)
-{
-    std::vector<ReadResult> out;
-    for (const QVariant& item : value.toList()) {
-        const QVariantMap map = item.toMap();
-        ReadResult result;
-        if (map.contains(u"v"_s))
-            result.value = map.value(u"v"_s).toString();
-        else
-            result.error = map.value(u"e"_s).toString();
-        out.push_back(std::move(result));
-    }
-    return out;
-}
-
-LyricSnapshot lyricSnapshotFrom(const QVariantMap& map)
-{
-    LyricSnapshot snapshot;
-    const QVariant lines = map.value(u"lines"_s);
-    if (lines.isNull()) {
-        snapshot.error = map.value(u"error"_s).toString();
-        return snapshot;
-    }
-    std::vector<LyricLine> out;
-    const QVariantList list = lines.toList();
-    out.reserve(std::size_t(list.size()));
-    for (const QVariant& line : list) {
-        const QVariantList pair = line.toList();
-        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString()});
-    }
-    snapshot.lines = std::move(out);
-    snapshot.extra = resultsFrom(map.value(u"extra"_s));
-    return snapshot;
-}
-
 // Ctrl+N has no effect on the page.
 class NewWindowKeyFilter : public QObject {
 public:
@@ -142,7 +85,7 @@ bool isAddressStandIn(const QString& title, const QUrl& address)
 
 }  // namespace
 
-PageHost::PageHost(QWidget* parent, Options options) : m_options(options)
+PageHost::PageHost(QWidget* parent, Options options) : m_options(options), m_cache(options.copyMaxAgeMs)
 {
     QWebEngineProfile* profile = options.profile ? options.profile : QWebEngineProfile::defaultProfile();
     m_view = new QWebEngineView(parent);
@@ -258,8 +201,7 @@ void PageHost::Navigate(const QString& url)
 
 void PageHost::readsMayHaveChanged()
 {
-    ++m_changes;
-    m_copies.clear();
+    m_cache.clear();
 }
 
 void PageHost::loadFinished(bool ok)
@@ -283,41 +225,30 @@ QVariant PageHost::call(const char* op, const QJsonArray& args)
     return m_bridge->call(QString::fromLatin1(op), args);
 }
 
-QVariant PageHost::readCall(const char* op, const QJsonArray& args, Reuse reuse)
+ReadCache::Answer PageHost::ask(const ReadRequest& request, AnswerDecoder decode)
 {
-    if (reuse == Reuse::Never)
-        return call(op, args);
-    return readCall(op, args, reuse, JsBridge::requestScript(QString::fromLatin1(op), args, false));
-}
-
-QVariant PageHost::readCall(const char* op, const QJsonArray& args, Reuse reuse, const QString& request)
-{
-    if (reuse == Reuse::Never)
-        return call(op, args);
-    const auto found = m_copies.constFind(request);
-    if (found != m_copies.constEnd() && found->age.elapsed() < m_options.copyMaxAgeMs)
-        return found->value;
-    const std::uint64_t changes = m_changes;
+    // The one place a read's reuse policy is looked at.
+    const bool reusable = request.reuse == Reuse::WhileUnchanged;
+    if (reusable) {
+        if (const ReadCache::Answer* kept = m_cache.find(request.key))
+            return *kept;
+    }
+    const ReadCache::Mark sent = m_cache.mark();
     bool watched = false;
     QVariant value;
     ++m_pageCalls;
     try {
-        value = m_bridge->call(QString::fromLatin1(op), args, &watched);
+        value = m_bridge->call(QString::fromLatin1(request.op), request.args, reusable ? &watched : nullptr);
     } catch (const PageError&) {
         // A page that did not answer may have changed in any way meanwhile.
         readsMayHaveChanged();
         throw;
     }
-    // Kept only when the page watches what it read and nothing happened while the answer came.
-    if (watched && changes == m_changes) {
-        // Old requests (a page that keeps changing the ids it is asked for) do not pile up.
-        if (m_copies.size() >= 16)
-            m_copies.clear();
-        Copy& copy = m_copies[request];
-        copy.value = value;
-        copy.age.start();
-    }
-    return value;
+    ReadCache::Answer answer = decode(value);
+    // Kept only when the page watches what it read.
+    if (watched)
+        m_cache.keep(request.key, answer, sent);
+    return answer;
 }
 
 Node PageHost::Document()
@@ -409,9 +340,12 @@ Node PageHost::firstchild(const Node& node)
 
 std::vector<ReadResult> PageHost::read(std::span<const Read> reads, Reuse reuse)
 {
-    QJsonArray args;
-    args.append(readsJson(reads));  // a braced list of one array would copy that array instead
-    return resultsFrom(readCall("read", args, reuse));
+    ReadRequest request{"read", {}, reuse, {}};
+    request.args.append(readsJson(reads));  // a braced list of one array would copy that array instead
+    if (reuse != Reuse::Never)
+        request.key = JsBridge::requestScript(QString::fromLatin1(request.op), request.args, false);
+    return std::get<std::vector<ReadResult>>(
+        ask(request, [](const QVariant& value) { return ReadCache::Answer(readResultsFrom(value)); }));
 }
 
 std::vector<ReadResult> PageHost::readTexts(const QStringList& ids)
@@ -427,21 +361,13 @@ LyricSnapshot PageHost::lyricSnapshot(const QString& containerId, std::span<cons
 {
     if (!m_lyricRequest || m_lyricRequest->containerId != containerId || m_lyricRequest->maxLines != maxLines
         || !std::ranges::equal(m_lyricRequest->alsoRead, alsoRead)) {
-        QJsonArray args{containerId, readsJson(alsoRead), maxLines};
-        QString text = JsBridge::requestScript(u"lyrics"_s, args, false);
-        m_lyricRequest = LyricRequest{containerId, {alsoRead.begin(), alsoRead.end()}, maxLines, std::move(args),
-                                      std::move(text), {}, std::nullopt};
+        ReadRequest request{"lyrics", QJsonArray{containerId, readsJson(alsoRead), maxLines}, Reuse::Never, {}};
+        request.key = JsBridge::requestScript(QString::fromLatin1(request.op), request.args, false);
+        m_lyricRequest = LyricRequest{containerId, {alsoRead.begin(), alsoRead.end()}, maxLines, std::move(request)};
     }
-    QVariantMap map = readCall("lyrics", m_lyricRequest->args, reuse, m_lyricRequest->text).toMap();
-    // Only an answer that may be given again is worth keeping the snapshot of.
-    if (reuse == Reuse::Never)
-        return lyricSnapshotFrom(map);
-    // A copy given again shares its data with the answer the kept snapshot was made of.
-    if (!m_lyricRequest->snapshot || !map.isSharedWith(m_lyricRequest->answer)) {
-        m_lyricRequest->snapshot = lyricSnapshotFrom(map);
-        m_lyricRequest->answer = std::move(map);
-    }
-    return *m_lyricRequest->snapshot;
+    m_lyricRequest->request.reuse = reuse;
+    return std::get<LyricSnapshot>(
+        ask(m_lyricRequest->request, [](const QVariant& value) { return ReadCache::Answer(lyricSnapshotFrom(value)); }));
 }
 
 void PageHost::setProxyConfiguration(bool apply, const QString& host, int port, const QString& user,

@@ -1,11 +1,11 @@
 // The hidden browser that runs the service page (wbParse), and the document operations the
-// program reads and drives the page with. Every operation fetches the document afresh.
+// program reads and drives the page with. Every operation asks the page, except a read that allows
+// reuse, which the host's read cache may answer while the page stands still.
 #pragma once
 
 #include "page/dom_types.h"
+#include "page/read_cache.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QJsonArray>
 #include <QObject>
 #include <QPoint>
@@ -50,9 +50,9 @@ public:
         // up to retryMaxMs (the network may come up after the program). 0: no retries.
         int retryFirstMs = 0;
         int retryMaxMs = 60000;
-        // A copy of a read is given again for at most this long, as a net for changes that no
-        // page watch sees (a style that only a clock changes).
-        int copyMaxAgeMs = 15000;
+        // A kept answer is given again for at most this long, as a net for changes that no page
+        // watch sees (a style sheet's rules, a sibling selector): six lyric ticks.
+        int copyMaxAgeMs = 3000;
     };
 
     // The view becomes a child of parent (the caller places and sizes it).
@@ -105,15 +105,9 @@ public:
     void click(const Node& node);                  // error when the node cannot be clicked
     Node firstchild(const Node& node);             // may be a text node; error when it has none
 
-    // Whether a batched read may be answered with what the same read gave last time. The page
-    // keeps such a read, does it again after each change in or around the elements it asks for
-    // (their text or class, an ancestor's style, an element of that id coming or going) and says
-    // when the answer differs; loads, title changes and failed calls count as changes too. Until
-    // then the copy is given and the page is not called at all: a timer reading a paused page
-    // costs no round trip.
-    enum class Reuse { Never, WhileUnchanged };
-
-    // Batched reads: one round trip, each result what the single calls would have given.
+    // Batched reads: one round trip, each result what the single calls would have given. With
+    // Reuse::WhileUnchanged a read repeated while the page stands still is answered from the read
+    // cache without calling the page: a timer reading a paused page costs no round trip.
     std::vector<ReadResult> read(std::span<const Read> reads, Reuse reuse = Reuse::Never);
     std::vector<ReadResult> readTexts(const QStringList& ids);
     // At most `maxLines` children are taken (the first ones), so a page cannot hand over more
@@ -122,7 +116,7 @@ public:
                                 int maxLines = kMaxLyricLines, Reuse reuse = Reuse::Never);
     static constexpr int kMaxLyricLines = 20000;
 
-    // Round trips to the page so far; reads answered from a copy are not counted.
+    // Round trips to the page so far; reads answered from the cache are not counted.
     std::uint64_t pageCalls() const { return m_pageCalls; }
 
     // The proxy the page's network requests go through (the settings' proxy configuration).
@@ -141,32 +135,30 @@ Q_SIGNALS:
     void redirectFollowed(const QUrl& url, bool mainFrame);
 
 private:
+    // A read-only operation of the page and how its answer may be reused.
+    struct ReadRequest {
+        const char* op = "";
+        QJsonArray args;
+        Reuse reuse = Reuse::Never;
+        QString key;  // the request's text, which names its kept answer; made only when reuse allows
+    };
+    using AnswerDecoder = ReadCache::Answer (*)(const QVariant&);
+
     QVariant call(const char* op, const QJsonArray& args);
-    // A read-only operation, from its copy when reuse allows and nothing may have changed since.
-    QVariant readCall(const char* op, const QJsonArray& args, Reuse reuse);
-    // The same, with the request text already made for `args`.
-    QVariant readCall(const char* op, const QJsonArray& args, Reuse reuse, const QString& request);
-    // Every copy is dropped: the next reads ask the page.
+    // Every read goes through here: answered by the cache when the request allows it and a kept
+    // answer is there, else by the page, its decoded answer kept when the page watches it.
+    ReadCache::Answer ask(const ReadRequest& request, AnswerDecoder decode);
+    // Every kept answer is dropped: the next reads ask the page.
     void readsMayHaveChanged();
     void loadFinished(bool ok);
 
-    struct Copy {
-        QVariant value;
-        QElapsedTimer age;
-    };
-
-    // What the lyric read was last asked with, and the arguments and request text made of it: the
-    // lyric tick asks the same twice a second, and making the text cost more than finding its copy.
-    // The snapshot last made of an answer is kept with it: a paused page's copy is not taken
-    // apart again on every tick.
+    // What the lyric read was last asked with, and the request made of it: the lyric tick asks the
+    // same twice a second, and making the text cost more than finding its kept answer.
     struct LyricRequest {
         QString containerId;
         std::vector<Read> alsoRead;
         int maxLines = 0;
-        QJsonArray args;
-        QString text;
-        QVariantMap answer;
-        std::optional<LyricSnapshot> snapshot;
+        ReadRequest request;
     };
 
     struct ProxyConfiguration {
@@ -189,9 +181,7 @@ private:
     int m_retryDelayMs = 0;
     QTimer* m_retry = nullptr;  // a child of this host
     std::uint64_t m_pageCalls = 0;
-    // Counts the signs of change; a read whose wait saw one is not kept.
-    std::uint64_t m_changes = 0;
-    QHash<QString, Copy> m_copies;  // by request text
+    ReadCache m_cache;
     std::optional<LyricRequest> m_lyricRequest;
 };
 

@@ -104,7 +104,7 @@ void NowPlaying::readSong()
     };
     // A read repeated while the page stands still (an incomplete page, a cover that would not
     // come) works on the copy of the last answer.
-    const std::vector<page::ReadResult> values = m_wbParse.read(reads, page::PageHost::Reuse::WhileUnchanged);
+    const std::vector<page::ReadResult> values = m_wbParse.read(reads, page::Reuse::WhileUnchanged);
     if (values.size() != reads.size())
         throw page::PageError("the page gave an incomplete read");
     const std::array<std::pair<QString Song::*, scene::Text*>, 5> rows{{

@@ -19,6 +19,15 @@ void PageFixture::SetUp()
     m_window->show();
 }
 
+void PageFixture::useHost(PageHost::Options options)
+{
+    m_host.reset();
+    options.gate = m_gate.get();
+    m_host = std::make_unique<PageHost>(m_window.get(), options);
+    m_host->view()->setGeometry(216, -1000, 1024, 768);
+    m_host->view()->show();
+}
+
 void PageFixture::TearDown()
 {
     m_host.reset();

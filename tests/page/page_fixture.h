@@ -25,6 +25,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Replaces the host by one made with these options (and the fixture's gate), its view placed
+    // and shown as the hidden page is where windows cannot be placed.
+    void useHost(PageHost::Options options);
+
     // Writes a page into the folder and gives its address.
     QUrl writePage(const QString& name, const QString& html);
     // Opens a page and waits until it has loaded.

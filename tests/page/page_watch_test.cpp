@@ -1,8 +1,9 @@
-// Reads answered from the host's copy while the page stands still: which page changes send the next
-// read back to the page and which do not, on a page that tries to blind the watch; and that a copy
-// never outlives its document.
+// Reads answered from the host's read cache while the page stands still: which page changes send the
+// next read back to the page and which do not, on a page that tries to blind the watch; that a kept
+// answer never outlives its document; and that one no watch could see still shows within the age limit.
 #include "tests/page/page_fixture.h"
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,13 @@ namespace {
 
 class PageWatchTest : public PageFixture {
 protected:
+    // Kept answers outlive every wait here, so only the page's watch can send a read back to it.
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        useHost({.copyMaxAgeMs = 600000});
+    }
+
     // The page replaces, in its own world, everything the watch uses there; the watch lives in the
     // program's world and must not notice.
     static QString watchedPage()
@@ -25,7 +33,7 @@ protected:
     std::vector<ReadResult> readWatched()
     {
         static const std::array<Read, 3> reads{Read(u"a"_s), Read(u"a"_s, Read::Member::className), Read(u"n"_s)};
-        return m_host->read(reads, PageHost::Reuse::WhileUnchanged);
+        return m_host->read(reads, Reuse::WhileUnchanged);
     }
 
     // Runs a script in the page's own world and waits until it has run.
@@ -119,7 +127,7 @@ TEST_F(PageWatchTest, AReusedLyricSnapshotShowsEachChangeOfItsLinesAndTime)
     open(u"lyrics.html"_s, u"<ol id=box><li class=current>one</li><li>two</li></ol><span id=time>-1:00</span>"_s);
     const Read time(u"time"_s);
     const auto snapshot = [&] {
-        return m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10, PageHost::Reuse::WhileUnchanged);
+        return m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10, Reuse::WhileUnchanged);
     };
     const auto shows = [](const LyricSnapshot& s, const QString& second, const QString& secondClass, const QString& t) {
         return s.lines && s.lines->size() == 2 && (*s.lines)[1].text == second && (*s.lines)[1].className == secondClass
@@ -139,6 +147,21 @@ TEST_F(PageWatchTest, AReusedLyricSnapshotShowsEachChangeOfItsLinesAndTime)
     // Asked without reuse the page answers anew, and the reused read after it shows the same.
     EXPECT_TRUE(shows(m_host->lyricSnapshot(u"box"_s, {&time, 1}, 10), u"three"_s, u"current"_s, u"-0:59"_s));
     EXPECT_TRUE(shows(snapshot(), u"three"_s, u"current"_s, u"-0:59"_s));
+}
+
+// A rule put into a style sheet changes no node, so no watch sees it; the kept answer goes when it
+// is three seconds old.
+TEST_F(PageWatchTest, AChangeNoWatchSeesShowsOnceTheKeptAnswerIsOld)
+{
+    useHost({});
+    open(u"rules.html"_s, u"<style></style><p id=a>one</p><span name=n>x</span>"_s);
+    QElapsedTimer sinceKept;
+    sinceKept.start();
+    EXPECT_EQ(readWatched()[0].get(), u"one"_s);
+    change(u"document.styleSheets[0].insertRule('#a { text-transform: uppercase }')"_s);
+    ASSERT_TRUE(waitUntil([&] { return readWatched()[0].value == u"ONE"_s; }, 10000));
+    // Room for a busy machine's late ticks, far below the age a lyric tick could wait for.
+    EXPECT_LT(sinceKept.elapsed(), 4500);
 }
 
 TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
