@@ -47,18 +47,21 @@ TEST_F(PageHostTest, NavigateOpensFoldersAsFilesIgnoresBlanksAndLoadsAddressesAs
     open(u"start.html"_s, u"<title>start</title><p id=a>start</p>"_s);
     const QUrl start = m_host->view()->url();
 
-    bool started = false;
-    QObject::connect(m_host->webPage(), &QWebEnginePage::loadStarted, m_host->webPage(), [&] { started = true; });
+    // Navigations start in the order they were asked for, so the first one after the blanks is the
+    // folder's unless a blank started one.
+    QList<QUrl> started;
+    QObject::connect(m_host.get(), &PageHost::navigationStarting, m_host.get(),
+                     [&](const QUrl& url, bool mainFrame) { if (mainFrame) started << url; });
     for (const QString& blank : {QString(), u"   "_s, u" \t\n"_s})
         m_host->Navigate(blank);
-    waitUntil([&] { return started; }, 500);
-    EXPECT_FALSE(started);
     EXPECT_EQ(m_host->view()->url(), start);
 
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(u"songs"_s));
     const QString folder = m_dir.filePath(u"songs"_s);
     openUrl(QUrl(folder));
     EXPECT_EQ(QDir::cleanPath(m_host->view()->url().toLocalFile()), folder);
+    ASSERT_FALSE(started.isEmpty());
+    EXPECT_EQ(QDir::cleanPath(started.first().toLocalFile()), folder);
 
     const QUrl page = writePage(u"given.html"_s, u"<title>given</title><p id=a>given</p>"_s);
     openUrl(QUrl(page.toString() + u"?q=1"_s));
@@ -128,6 +131,7 @@ TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
 <a id="l" href="other.html" target="_blank">new</a>)P"_s);
     const QUrl before = m_host->view()->url();
     m_host->click(*m_host->ElementById(u"l"_s));
+    // A refused window leaves nothing to wait for; a fixed wait gives a wrong navigation time to start.
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(m_host->view()->url(), before);
 }
@@ -136,12 +140,15 @@ TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
 // tries to put its own window.open back, and the program's memory does not grow with the calls.
 TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
 {
-    open(u"storm.html"_s, uR"P(<!DOCTYPE html><title>storm</title><p id="out"></p><iframe id="f" srcdoc="<p>inner</p>"></iframe>
+    open(u"storm.html"_s, uR"P(<!DOCTYPE html><title>storm</title><p id="out"></p><p id="calls">0</p><iframe id="f" srcdoc="<p>inner</p>"></iframe>
 <script>
   try { window.open = () => 'mine'; } catch (e) {}
   try { delete window.open; } catch (e) {}
   let calls = 0;
-  const storm = setInterval(() => { for (let i = 0; i < 200; ++i) { window.open('about:blank?' + calls++); } }, 10);
+  const storm = setInterval(() => {
+    for (let i = 0; i < 200; ++i) { window.open('about:blank?' + calls++); }
+    document.getElementById('calls').textContent = calls;
+  }, 10);
   setTimeout(() => {
     clearInterval(storm);
     const inner = document.getElementById('f').contentWindow.open('x');
@@ -156,7 +163,8 @@ TEST_F(PageHostTest, AWindowOpenStormLeavesNothingBehind)
                 return line.mid(6).trimmed().split(' ').value(0).toLong();
         return 0L;
     };
-    waitUntil([] { return false; }, 1000);
+    // The engine's first refusals set up what every later one reuses; the growth is measured after them.
+    ASSERT_TRUE(waitUntil([&] { return textOf(u"calls"_s).toInt() >= 4000; }, 20000));
     const long before = residentKb();
     ASSERT_TRUE(waitUntil([&] { return !textOf(u"out"_s).isEmpty(); }, 20000));
     EXPECT_EQ(textOf(u"out"_s), u"true,true,true"_s);
@@ -185,7 +193,7 @@ TEST_F(PageHostTest, LeftClickAtAPointReachesTheElementThere)
     m_host->leftClickAt({332, 398});
     ASSERT_TRUE(waitUntil([&] { return textOf(u"log"_s).contains(u"mute;"_s); }));
     EXPECT_EQ(textOf(u"log"_s), u"down@332,398;mute;"_s);
-    waitUntil([] { return false; }, 600);  // not a double click
+    waitUntil([] { return false; }, 600);  // a fixed wait: the next press must not make a double click
     m_host->leftClickAt({428, 398});
     ASSERT_TRUE(waitUntil([&] { return textOf(u"log"_s).endsWith(u"volume;"_s); }));
     EXPECT_EQ(textOf(u"log"_s), u"down@332,398;mute;down@428,398;volume;"_s);
@@ -202,8 +210,8 @@ TEST_F(PageHostTest, AHungPageGivesAnErrorInsteadOfAFreeze)
     m_host->view()->show();
     open(u"hang.html"_s, u"<title>hang</title><p id=a>alive</p>"_s);
 
-    runInPage(u"setTimeout(() => { const end = Date.now() + 3000; while (Date.now() < end) {} }, 0);"_s);
-    waitUntil([] { return false; }, 100);
+    // The page gets its scripts in the order they were sent, so the loop runs before the call arrives.
+    runInPage(u"{ const end = Date.now() + 3000; while (Date.now() < end) {} }"_s);
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(m_host->ElementById(u"a"_s), PageError);
@@ -232,8 +240,8 @@ TEST_F(PageHostTest, AfterACallRanOutOfTimeCallsFailAtOnceUntilThePageAnswers)
     open(u"hang.html"_s, u"<p id=a>back</p>"_s);
     ASSERT_EQ(textOf(u"a"_s), u"back"_s);
 
-    runInPage(u"setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end) {} }, 0)"_s);
-    waitUntil([] { return false; }, 100);
+    // The page gets its scripts in the order they were sent, so the loop runs before the call arrives.
+    runInPage(u"{ const end = Date.now() + 6000; while (Date.now() < end) {} }"_s);
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(textOf(u"a"_s), PageError);
