@@ -131,6 +131,7 @@ void NowPlaying::tmrHtmlDocEndTimer()
         return;
     const ReadingMark mark(m_state);
     const std::uint64_t serial = m_titleSerial;
+    const std::uint64_t skips = m_playback.skips();
 
     if (m_song.title != kPlaceholderTitle)
         sendPlayStatus("2");
@@ -142,6 +143,10 @@ void NowPlaying::tmrHtmlDocEndTimer()
     const QByteArray cover = m_fetchCover(song.coverAddress, m_coverLimits, gone);
     if (gone->load())
         return;  // the window went away while the cover came
+    // A skip while the cover came abandons the read of the song it left: nothing of the read may
+    // undo what the skip did (its stopped lyric timer above all); the next title starts the next read.
+    if (m_playback.skips() != skips)
+        return;
 
     f.imgLastAlbum->setPicture(f.imgAlbum->picture());
     f.imgAlbum->loadPictureData(cover);  // a picture that cannot be decoded leaves the old one

@@ -67,6 +67,7 @@ void PlaybackControls::btnFmPlay_NextClick()
     f.imgLastAlbum->setCursor(scene::CursorShape::Hand);
     m_tmrLrcStart.stop();
     m_tmrHtmlDocEnd.stop();
+    ++m_skips;
     PlayState = 0;
     changePlayStatus(PlayState);
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QTimer;
@@ -43,6 +44,9 @@ public:
     // without a sound server; volumeCtr then stays empty and the bar keeps its value.
     void createVolumeControl();
 
+    // Skips so far: a document read that waited through one belongs to a song the page has left.
+    std::uint64_t skips() const { return m_skips; }
+
     // Told after every change of the play state (the desktop's media controls show it).
     std::function<void(int)> playStateChanged;
 
@@ -62,6 +66,7 @@ private:
     QTimer& m_tmrHtmlDocEnd;
     std::function<void(bool playing)> m_showPlaying;
     QString m_programFolder;
+    std::uint64_t m_skips = 0;
 };
 
 }  // namespace player

@@ -276,5 +276,35 @@ TEST_F(NowPlayingTest, ATitleThatArrivesWhileTheCoverComesIsReadToo)
     ASSERT_TRUE(report::waitForReports(std::chrono::seconds(20)));
 }
 
+// The window takes input while the cover comes, so the skip button can be pressed during that wait.
+TEST_F(NowPlayingTest, ASkipWhileTheCoverComesAbandonsThatRead)
+{
+    PlayerPage page;
+    page.cover = QString::fromStdString(coverUrl("/a.png"));
+    open(page);
+    const QColor formCover = colourOf(f->imgAlbum->picture());
+    m_nowPlaying->setCoverFetcher([this](const QString& address, const player::CoverLimits& limits,
+                                         std::shared_ptr<std::atomic<bool>> cancel) {
+        m_playback->btnFmPlay_NextClick();
+        return player::downloadCover(address, limits, std::move(cancel));
+    });
+
+    setPageTitle(u"Song A"_s);
+    ASSERT_TRUE(waitUntil([&] { return coverRequests("/a.png") == 1 && !m_nowPlaying->reading(); }));
+    EXPECT_FALSE(m_tmrLrcStart.isActive()) << "the skip stopped the lyric timer";
+    EXPECT_FALSE(m_tmrHtmlDocEnd.isActive());
+    EXPECT_EQ(colourOf(f->imgAlbum->picture()), formCover) << "the left song's cover does not come in";
+    EXPECT_TRUE(m_nowPlaying->firstLoad) << "the first complete read is still to come";
+    EXPECT_EQ(clicks(), u"skip;"_s);
+
+    // The next song's title starts a read that goes through.
+    m_nowPlaying->setCoverFetcher(player::downloadCover);
+    setPageTitle(u"Song B"_s);
+    ASSERT_TRUE(waitUntil([&] { return !m_tmrHtmlDocEnd.isActive() && !m_nowPlaying->firstLoad; }));
+    EXPECT_TRUE(m_tmrLrcStart.isActive());
+    EXPECT_EQ(colourOf(f->imgAlbum->picture()), kCoverA);
+    ASSERT_TRUE(report::waitForReports(std::chrono::seconds(20)));
+}
+
 }  // namespace
 }  // namespace player_test
