@@ -53,6 +53,29 @@ bool fitsQuotedForm(const Value& value)
     return makeText({}, *text, value.type).data == value.data;
 }
 
+// Whether the last of the kept entries goes on over the next line: comment lines do not stop it.
+bool leavesContinuationOpen(const std::vector<std::string>& kept)
+{
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        const std::string_view entry = *it;
+        const auto lineStart = entry.rfind('\n');
+        const auto line = entry.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == ';')
+            continue;
+        // A ";" ends the data unless it stands in the value's name; both readings are taken.
+        for (const auto data : {line, line.substr(0, line.find(';'))}) {
+            const auto last = data.find_last_not_of(" \t");
+            if (last != std::string_view::npos && data[last] == '\\')
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+const Key& lastKey(const Hive& hive) { return std::prev(hive.keys().end())->second; }
+
 }  // namespace
 
 const Value* Key::find(std::string_view name) const
@@ -201,10 +224,8 @@ std::string formatRegFile(const Hive& hive)
     if (!hive.leadingLines().empty())
         out += '\n';
     for (const auto& [order, key] : hive.keys()) {
-        out += '[' + hive.rootName();
-        if (!key.path.empty())
-            out += '\\' + key.path;
-        out += "]\n";
+        const std::string header = '[' + hive.rootName() + (key.path.empty() ? "" : '\\' + key.path) + "]\n";
+        out += header;
         for (const auto& value : key.values) {
             std::string line = value.name.empty() ? "@=" : quoted(value.name) + '=';
             if (value.type == REG_SZ && fitsQuotedForm(value)) {
@@ -228,6 +249,10 @@ std::string formatRegFile(const Hive& hive)
         }
         for (const auto& line : key.keptLines)
             out += line + '\n';
+        // An entry cut off by the next one was kept as written; at the end of the file nothing would
+        // stop its continuation, and it would be read as a whole value. Its key's header stops it.
+        if (&key == &lastKey(hive) && hive.trailingLines().empty() && leavesContinuationOpen(key.keptLines))
+            out += header;
         out += '\n';
     }
     for (const auto& line : hive.trailingLines())
