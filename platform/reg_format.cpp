@@ -53,28 +53,22 @@ bool fitsQuotedForm(const Value& value)
     return makeText({}, *text, value.type).data == value.data;
 }
 
-// Whether the last of the kept entries goes on over the next line: comment lines do not stop it.
-bool leavesContinuationOpen(const std::vector<std::string>& kept)
+// Whether a kept entry's last line asks for the next line to continue it.
+bool leavesContinuationOpen(std::string_view entry)
 {
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        const std::string_view entry = *it;
-        const auto lineStart = entry.rfind('\n');
-        const auto line = entry.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
-        const auto first = line.find_first_not_of(" \t");
-        if (first != std::string_view::npos && line[first] == ';')
-            continue;
-        // A ";" ends the data unless it stands in the value's name; both readings are taken.
-        for (const auto data : {line, line.substr(0, line.find(';'))}) {
-            const auto last = data.find_last_not_of(" \t");
-            if (last != std::string_view::npos && data[last] == '\\')
-                return true;
-        }
+    const auto lineStart = entry.rfind('\n');
+    const auto line = entry.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == ';')
         return false;
+    // A ";" ends the data unless it stands in the value's name; both readings are taken.
+    for (const auto data : {line, line.substr(0, line.find(';'))}) {
+        const auto last = data.find_last_not_of(" \t");
+        if (last != std::string_view::npos && data[last] == '\\')
+            return true;
     }
     return false;
 }
-
-const Key& lastKey(const Hive& hive) { return std::prev(hive.keys().end())->second; }
 
 }  // namespace
 
@@ -247,12 +241,14 @@ std::string formatRegFile(const Hive& hive)
             out += line;
             out += '\n';
         }
-        for (const auto& line : key.keptLines)
+        for (const auto& line : key.keptLines) {
             out += line + '\n';
-        // An entry cut off by the next one was kept as written; at the end of the file nothing would
-        // stop its continuation, and it would be read as a whole value. Its key's header stops it.
-        if (&key == &lastKey(hive) && hive.trailingLines().empty() && leavesContinuationOpen(key.keptLines))
-            out += header;
+            // An entry cut off by the next one was kept as written; the lines that follow it now
+            // (other kept lines, the end of the file) would continue it into a whole value. Its
+            // key's header stops it and leads back into the same key.
+            if (leavesContinuationOpen(line))
+                out += header;
+        }
         out += '\n';
     }
     for (const auto& line : hive.trailingLines())
