@@ -222,8 +222,7 @@ std::string detectCharset(std::string_view bytes, std::string_view tieBreaker)
     }
     // A tie. The user's own set decides, unless it is Windows-1252, the set of every Western
     // language, which takes any bytes: then text that is plainly GBK is GBK.
-    const bool ownSetFirst = isMultiByte(tieBreaker) || upper(tieBreaker) != kWindows1252 || upper(tieBreaker) == answer;
-    if (ownSetFirst && fits(bytes, tieBreaker))
+    if (upper(tieBreaker) != kWindows1252 && fits(bytes, tieBreaker))
         return std::string(tieBreaker);
     if (plainlyGbk)
         return std::string(kGb18030);

@@ -54,6 +54,18 @@ TEST(LegacyText, ShortTextsAreSettledByTheUsersSet)
     }
 }
 
+// Singer and song names of Chinese collections in GBK: too short for uchardet, which names Greek,
+// Thai, Cyrillic DOS sets or nothing for them; under a Western locale they are still GBK.
+TEST(LegacyText, ShortGbkNamesStayGbk)
+{
+    for (const char* name : {"周杰伦", "王菲", "陈奕迅", "邓丽君", "小雨", "晚风", "七里香", "十年", "后来", "林俊杰"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = detail::toCharset(name, "GBK");
+        EXPECT_EQ(detectCharset(bytes, "WINDOWS-1252"), "GB18030");
+        EXPECT_EQ(decodeCharset(bytes, "GB18030"), name);
+    }
+}
+
 TEST(LegacyText, TheUsersSetIsTheCodePageOfTheirLanguage)
 {
     const std::pair<const char*, const char*> cases[] = {
