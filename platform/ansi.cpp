@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 
 namespace platform::detail {
 namespace {
@@ -24,10 +25,10 @@ public:
     }
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts all of `input`; a sequence that cannot be converted becomes "?" and the input
-    // moves on by `skip(position)` bytes.
+    // Converts all of `input`; a sequence that cannot be converted becomes `standIn` and the input
+    // moves on by `skip(position)` bytes. `failures` counts such sequences.
     template <typename Skip>
-    std::string run(std::string_view input, Skip skip)
+    std::string run(std::string_view input, Skip skip, std::string_view standIn = "?", std::size_t* failures = nullptr)
     {
         std::string out;
         char buffer[4096];
@@ -43,7 +44,9 @@ public:
             if (errno == E2BIG)
                 continue;
             // EILSEQ: not representable or invalid; EINVAL: cut off at the end.
-            out += '?';
+            out += standIn;
+            if (failures)
+                ++*failures;
             const std::size_t step = std::min(inLeft, skip(std::string_view(in, inLeft)));
             in += step;
             inLeft -= step;
@@ -101,6 +104,26 @@ std::string fromCharset(std::string_view bytes, const char* charset)
     return converter.run(bytes, [](std::string_view) { return std::size_t{1}; });
 }
 
+std::optional<std::string> fromCharsetStrictly(std::string_view bytes, const char* charset)
+{
+    Converter converter("UTF-8", charset);
+    if (!converter.valid())
+        return std::nullopt;
+    std::size_t failures = 0;
+    auto text = converter.run(bytes, [](std::string_view) { return std::size_t{1}; }, "?", &failures);
+    if (failures > 0)
+        return std::nullopt;
+    return text;
+}
+
+std::string fromCharsetReplacing(std::string_view bytes, const char* charset)
+{
+    Converter converter("UTF-8", charset);
+    if (!converter.valid())
+        return asciiOnly(bytes, false);
+    return converter.run(bytes, [](std::string_view) { return std::size_t{1}; }, "\xEF\xBF\xBD");
+}
+
 std::string localeCharset()
 {
     // The library never changes the process locale; it asks for the environment's own.
@@ -109,18 +132,6 @@ std::string localeCharset()
         return "ANSI_X3.4-1968";
     std::string charset = ::nl_langinfo_l(CODESET, locale);
     ::freelocale(locale);
-    return charset;
-}
-
-std::string legacyCharset()
-{
-    std::string charset = localeCharset();
-    std::string upper;
-    for (char c : charset)
-        if (c != '-' && c != '_')
-            upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    if (upper == "UTF8" || upper == "ANSIX3.41968" || upper == "ASCII" || upper == "USASCII" || upper.empty())
-        return "GB18030";
     return charset;
 }
 

@@ -53,6 +53,23 @@ bool fitsQuotedForm(const Value& value)
     return makeText({}, *text, value.type).data == value.data;
 }
 
+// Whether a kept entry's last line asks for the next line to continue it.
+bool leavesContinuationOpen(std::string_view entry)
+{
+    const auto lineStart = entry.rfind('\n');
+    const auto line = entry.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == ';')
+        return false;
+    // A ";" ends the data unless it stands in the value's name; both readings are taken.
+    for (const auto data : {line, line.substr(0, line.find(';'))}) {
+        const auto last = data.find_last_not_of(" \t");
+        if (last != std::string_view::npos && data[last] == '\\')
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const Value* Key::find(std::string_view name) const
@@ -201,10 +218,8 @@ std::string formatRegFile(const Hive& hive)
     if (!hive.leadingLines().empty())
         out += '\n';
     for (const auto& [order, key] : hive.keys()) {
-        out += '[' + hive.rootName();
-        if (!key.path.empty())
-            out += '\\' + key.path;
-        out += "]\n";
+        const std::string header = '[' + hive.rootName() + (key.path.empty() ? "" : '\\' + key.path) + "]\n";
+        out += header;
         for (const auto& value : key.values) {
             std::string line = value.name.empty() ? "@=" : quoted(value.name) + '=';
             if (value.type == REG_SZ && fitsQuotedForm(value)) {
@@ -226,8 +241,14 @@ std::string formatRegFile(const Hive& hive)
             out += line;
             out += '\n';
         }
-        for (const auto& line : key.keptLines)
+        for (const auto& line : key.keptLines) {
             out += line + '\n';
+            // An entry cut off by the next one was kept as written; the lines that follow it now
+            // (other kept lines, the end of the file) would continue it into a whole value. Its
+            // key's header stops it and leads back into the same key.
+            if (leavesContinuationOpen(line))
+                out += header;
+        }
         out += '\n';
     }
     for (const auto& line : hive.trailingLines())

@@ -89,9 +89,11 @@ struct ParseResult {
 };
 
 // Reads a .reg file as regedit reads it: UTF-8, or UTF-16 with a byte order mark; a REGEDIT4 file
-// that is not UTF-8 is in Windows' ANSI code page: the locale's legacy character set, else GB18030. Comments after data and
-// comment or blank lines inside continued hex data are allowed. Unlike regedit, a continuation never
-// swallows the next key header or value line, and what cannot be read is kept verbatim in its key.
+// that is not UTF-8 is in a Windows ANSI code page, judged from its whole text (text::detectCharset).
+// Comments after data and comment or blank lines inside continued hex data are allowed; text data in
+// hex(2) or hex(7) form gets its final NUL when it lacks one. Unlike regedit, a continuation never swallows the
+// next key header or value line: the entry it cuts off is kept verbatim, as is anything else that
+// cannot be read, in its key.
 ParseResult parseRegFile(std::string_view bytes, std::string_view rootName);
 // UTF-8, version 5.00 header, keys in order; every kept line goes back where it belongs.
 std::string formatRegFile(const Hive& hive);

@@ -1,7 +1,7 @@
 // Reading .reg files as regedit reads them, keeping whatever it cannot read.
 #include "platform/reg_format.h"
 
-#include "platform/system_detail.h"
+#include "platform/legacy_text.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -30,32 +30,32 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
            });
 }
 
-// Text written by Windows in its ANSI code page, as UTF-8.
-std::string fromAnsi(std::string_view bytes)
-{
-    if (text::isValidUtf8(bytes))
-        return std::string(bytes);
-    return detail::fromCharset(bytes, detail::legacyCharset().c_str());
-}
-
 bool isRegedit4(std::string_view text)
 {
     const auto end = text.find_first_of("\r\n");
     return trimmed(text.substr(0, end)) == headerV4;
 }
 
-std::string decodeToUtf8(std::string_view bytes)
+struct DecodedFile {
+    std::string text;
+    std::string ansiCharset;  // the character set of a REGEDIT4 file's text; empty for other files
+};
+
+DecodedFile decodeToUtf8(std::string_view bytes)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (bytes.size() >= 2 && data[0] == 0xFF && data[1] == 0xFE)
-        return text::utf16ToUtf8(text::fromUtf16leBytes(data + 2, bytes.size() - 2));
+        return {text::utf16ToUtf8(text::fromUtf16leBytes(data + 2, bytes.size() - 2)), {}};
     if (bytes.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF)
-        return text::utf16ToUtf8(text::fromUtf16beBytes(data + 2, bytes.size() - 2));
+        return {text::utf16ToUtf8(text::fromUtf16beBytes(data + 2, bytes.size() - 2)), {}};
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    if (isRegedit4(bytes))
-        return fromAnsi(bytes);
-    return std::string(bytes);
+    if (isRegedit4(bytes)) {
+        // Windows wrote it in its ANSI code page, which the file does not name.
+        auto charset = text::detectCharset(bytes);
+        return {text::decodeCharset(bytes, charset), std::move(charset)};
+    }
+    return {std::string(bytes), {}};
 }
 
 std::vector<std::string_view> splitLines(std::string_view text)
@@ -176,12 +176,16 @@ struct ValueEntry {
     bool deleted = false;
     std::optional<Value> value;  // nullopt: the entry could not be read
     std::size_t lastLine = 0;    // the entry's last line, continuations included
-    bool endedEarly = false;     // continued hex data stopped at the end of the file or at a new entry
+    bool endedEarly = false;     // continued hex data stopped at the end of the file
+    bool cutOff = false;         // continued hex data stopped at the next entry: no value, kept verbatim
 };
 
 class Reader {
 public:
-    Reader(std::vector<std::string_view> lines, bool ansiFile) : m_lines(std::move(lines)), m_ansiFile(ansiFile) {}
+    Reader(std::vector<std::string_view> lines, bool ansiFile, std::string ansiCharset)
+        : m_lines(std::move(lines)), m_ansiFile(ansiFile), m_ansiCharset(std::move(ansiCharset))
+    {
+    }
 
     // The value entry starting at line `first`.
     ValueEntry readValue(std::size_t first) const
@@ -256,9 +260,16 @@ private:
             std::size_t next = at + 1;
             while (next < m_lines.size() && isCommentOrBlank(m_lines[next]))
                 ++next;
-            if (next == m_lines.size() || beginsEntry(m_lines[next])) {
+            if (next == m_lines.size()) {
                 entry.endedEarly = true;
                 break;
+            }
+            if (beginsEntry(m_lines[next])) {
+                // Windows loses both entries; the next one is still read here, and this one
+                // stays as it was written rather than be taken for whole.
+                entry.cutOff = true;
+                entry.lastLine = at;
+                return;
             }
             at = next;
             piece = hexPiece(m_lines[at], false);
@@ -267,16 +278,41 @@ private:
         auto bytes = parseHexList(list);
         if (!bytes)
             return;
-        if (m_ansiFile && isTextType(type)) {
-            // REGEDIT4 files keep their texts in single bytes of the ANSI code page.
-            const std::string narrow(bytes->begin(), bytes->end());
-            *bytes = text::utf16leBytes(text::utf8ToUtf16(fromAnsi(narrow)));
-        }
+        if (m_ansiFile && isTextType(type))
+            *bytes = text::utf16leBytes(text::utf8ToUtf16(ansiText(*bytes)));
+        if (type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
+            endWithNul(*bytes);
         entry.value = Value{{}, type, std::move(*bytes)};
+    }
+
+    // REGEDIT4 files keep the texts of hex data in the bytes of the ANSI code page: the file's own
+    // text tells which, unless it is plain ASCII, when the data tells for itself.
+    std::string ansiText(const std::vector<std::uint8_t>& bytes) const
+    {
+        const std::string narrow(bytes.begin(), bytes.end());
+        if (!m_ansiCharset.empty() && m_ansiCharset != "UTF-8")
+            return text::decodeCharset(narrow, m_ansiCharset);
+        std::string sample = narrow;
+        std::replace(sample.begin(), sample.end(), '\0', '\n');  // the NULs between texts would mislead it
+        return text::decodeCharset(narrow, text::detectCharset(sample));
+    }
+
+    // regedit ends text data with a NUL character when the file leaves it out.
+    static void endWithNul(std::vector<std::uint8_t>& data)
+    {
+        if (data.empty())
+            return;
+        if (data.size() % 2 != 0)
+            data.push_back(0);
+        if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) {
+            data.push_back(0);
+            data.push_back(0);
+        }
     }
 
     std::vector<std::string_view> m_lines;
     bool m_ansiFile;
+    std::string m_ansiCharset;
 };
 
 }  // namespace
@@ -284,8 +320,8 @@ private:
 ParseResult parseRegFile(std::string_view bytes, std::string_view rootName)
 {
     ParseResult result;
-    const auto text = decodeToUtf8(bytes);
-    const auto lines = splitLines(text);
+    const auto decoded = decodeToUtf8(bytes);
+    const auto lines = splitLines(decoded.text);
 
     std::size_t index = 0;
     while (index < lines.size() && trimmed(lines[index]).empty())
@@ -298,7 +334,7 @@ ParseResult parseRegFile(std::string_view bytes, std::string_view rootName)
     if (header != headerV5 && header != headerV4)
         return result;
     Hive& hive = result.hive.emplace(std::string(rootName));
-    const Reader reader(lines, header == headerV4);
+    const Reader reader(lines, header == headerV4, decoded.ansiCharset);
 
     auto note = [&](std::size_t line, std::string_view what, std::string_view content) {
         result.problems.push_back("line " + std::to_string(line + 1) + ": " + std::string(what) + ": " +
@@ -373,7 +409,10 @@ ParseResult parseRegFile(std::string_view bytes, std::string_view rootName)
         index = entry.lastLine;
         if (!current || (!entry.value && !entry.deleted)) {
             if (!outside)  // a section outside the root was told once, at its header
-                note(first, current ? "unreadable value kept as it is" : "value outside any key kept as it is",
+                note(first,
+                     !current         ? "value outside any key kept as it is"
+                     : entry.cutOff ? "value cut off by the next entry kept as it is"
+                                    : "unreadable value kept as it is",
                      lines[first]);
             keep(first, entry.lastLine);
             continue;

@@ -21,6 +21,20 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// The line starting at `pos`, which moves past its end: CR, LF and CRLF each end a line, as old Mac
+// files and some lyric sites end them with CR alone.
+std::string_view nextLine(std::string_view text, std::size_t &pos)
+{
+    const auto start = pos;
+    auto end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos)
+        end = text.size();
+    pos = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+        ++pos;
+    return text.substr(start, end - start);
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits only (blanks around them allowed), at most maxDigits of them.
@@ -134,11 +148,7 @@ Lrc parseLrc(std::string_view text)
     Lrc lrc;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        auto eol = text.find('\n', pos);
-        if (eol == std::string_view::npos)
-            eol = text.size();
-        std::string_view line = trim(text.substr(pos, eol - pos));
-        pos = eol + 1;
+        std::string_view line = trim(nextLine(text, pos));
 
         std::vector<std::int64_t> times;
         while (!line.empty() && line.front() == '[') {
@@ -178,14 +188,10 @@ Lrc lyricsFromText(std::string_view text)
     lrc.timed = false;
     std::size_t pos = 0;
     while (pos < text.size() && lrc.lines.size() < kMaxLines) {
-        auto eol = text.find_first_of("\r\n", pos);
-        if (eol == std::string_view::npos)
-            eol = text.size();
-        std::string line(trim(text.substr(pos, eol - pos)));
+        std::string line(trim(nextLine(text, pos)));
         std::erase(line, '\0');
         if (!line.empty())
             lrc.lines.push_back({0, std::move(line)});
-        pos = eol + 1;
     }
     return lrc;
 }

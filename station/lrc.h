@@ -25,13 +25,15 @@ struct Lrc {
     std::int64_t lengthMs = 0;   // [length:], 0 when the file does not say
 };
 
+// Lines end with CR, LF or CRLF alike.
 // Reads UTF-8 text as the common LRC readers do: a line that is no timed lyric ([Chorus], an
 // unclosed "[Intro", words) is skipped and the rest kept; time fields are plain numbers
 // ("[00:60.00]" is one minute); an [offset:] that is no number is ignored; word stamps
 // ("<mm:ss.xx>", and "[mm:ss.xx]" inside a line) are removed.
 Lrc parseLrc(std::string_view text);
 
-// A lyric file's bytes: UTF-8 with or without byte order mark, UTF-16 LE/BE with one, else GB18030.
+// A lyric file's bytes: UTF-8 with or without byte order mark, UTF-16 LE/BE with one, else the
+// legacy code page its whole text is judged to be in.
 Lrc parseLrcFile(std::string_view bytes);
 
 // Lyrics stored as text: LRC when it holds timed lines, else its lines shown still.

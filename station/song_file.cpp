@@ -38,11 +38,11 @@ std::string joined(const TagLib::StringList &values)
     return out;
 }
 
-// A text of a frame in the given encoding; Latin-1 texts get the GBK judgement.
+// A frame's text: declared Latin-1, it is judged as the code page its bytes are in.
 std::string frameText(const TagLib::String &text, TagLib::String::Type encoding)
 {
     if (encoding == TagLib::String::Latin1)
-        return latin1TagText(text.to8Bit(false));
+        return latin1TagTexts({text.to8Bit(false)}).front();
     return text.to8Bit(true);
 }
 
@@ -55,8 +55,14 @@ TagLib::ID3v2::Tag *id3v2Of(TagLib::File *file)
     return nullptr;
 }
 
+// One value of a tag's text field: UTF-8, or still the bytes of a frame declared Latin-1.
+struct TagValue {
+    std::string text;
+    bool latin1 = false;
+};
+
 // The values of an ID3v2 text frame such as "TPE1"; nullopt when the tag has none.
-std::optional<std::string> id3Text(TagLib::ID3v2::Tag *tag, const char *frameId)
+std::optional<std::vector<TagValue>> id3Values(TagLib::ID3v2::Tag *tag, const char *frameId)
 {
     if (!tag)
         return std::nullopt;
@@ -66,27 +72,82 @@ std::optional<std::string> id3Text(TagLib::ID3v2::Tag *tag, const char *frameId)
     auto *frame = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frames.front());
     if (!frame)
         return std::nullopt;
-    std::string out;
+    const bool latin1 = frame->textEncoding() == TagLib::String::Latin1;
+    std::vector<TagValue> values;
     for (const auto &value : frame->fieldList())
-        appendValue(out, frameText(value, frame->textEncoding()));
+        values.push_back({latin1 ? value.to8Bit(false) : value.to8Bit(true), latin1});
+    return values;
+}
+
+// Reads the Latin-1 values of all fields at once, as their bytes are most likely in one code page.
+void decodeLatin1Values(std::vector<std::vector<TagValue> *> fields)
+{
+    std::vector<std::string> bytes;
+    for (const auto *field : fields)
+        for (const auto &value : *field)
+            if (value.latin1)
+                bytes.push_back(value.text);
+    if (bytes.empty())
+        return;
+    const auto texts = latin1TagTexts(bytes);
+    auto next = texts.begin();
+    for (auto *field : fields)
+        for (auto &value : *field)
+            if (value.latin1)
+                value = {*next++, false};
+}
+
+std::string joined(const std::vector<TagValue> &values)
+{
+    std::string out;
+    for (const auto &value : values)
+        appendValue(out, value.text);
     return out;
 }
 
-Lrc syncedLyrics(TagLib::ID3v2::Tag *tag)
+// How long an MPEG audio frame of the file plays, for SYLT stamps counted in frames.
+std::optional<double> mpegFrameMs(TagLib::File *file)
 {
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file);
+    const auto *properties = mpeg ? mpeg->audioProperties() : nullptr;
+    if (!properties || properties->sampleRate() <= 0)
+        return std::nullopt;
+    int samples = 1152;
+    if (properties->layer() == 1)
+        samples = 384;
+    else if (properties->layer() == 3 && properties->version() != TagLib::MPEG::Header::Version1)
+        samples = 576;
+    return samples * 1000.0 / properties->sampleRate();
+}
+
+Lrc syncedLyrics(TagLib::ID3v2::Tag *tag, std::optional<double> frameMs)
+{
+    using TagLib::ID3v2::SynchronizedLyricsFrame;
     Lrc lrc;
     for (auto *f : tag->frameListMap()["SYLT"]) {
-        auto *frame = dynamic_cast<TagLib::ID3v2::SynchronizedLyricsFrame *>(f);
-        // Stamps in MPEG frames would need the stream's frame length; writers use milliseconds.
-        if (!frame || frame->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds)
+        auto *frame = dynamic_cast<SynchronizedLyricsFrame *>(f);
+        if (!frame)
             continue;
-        for (const auto &entry : frame->synchedText()) {
-            std::string text = frameText(entry.text, frame->textEncoding());
+        const bool inFrames = frame->timestampFormat() == SynchronizedLyricsFrame::AbsoluteMpegFrames;
+        if (frame->timestampFormat() != SynchronizedLyricsFrame::AbsoluteMilliseconds && !(inFrames && frameMs))
+            continue;
+        const auto entries = frame->synchedText();
+        std::vector<std::string> texts;
+        for (const auto &entry : entries)
+            texts.push_back(frame->textEncoding() == TagLib::String::Latin1 ? entry.text.to8Bit(false)
+                                                                            : entry.text.to8Bit(true));
+        if (frame->textEncoding() == TagLib::String::Latin1)
+            texts = latin1TagTexts(texts);
+        auto text = texts.begin();
+        for (const auto &entry : entries) {
             // Some writers begin each entry with the line break that ends the one before.
-            const auto first = text.find_first_not_of(" \t\r\n");
-            const auto last = text.find_last_not_of(" \t\r\n");
-            text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-            lrc.lines.push_back({static_cast<std::int64_t>(entry.time), std::move(text)});
+            const auto first = text->find_first_not_of(" \t\r\n");
+            const auto last = text->find_last_not_of(" \t\r\n");
+            std::string line = first == std::string::npos ? std::string() : text->substr(first, last - first + 1);
+            ++text;
+            const auto ms = inFrames ? static_cast<std::int64_t>(entry.time * *frameMs + 0.5)
+                                     : static_cast<std::int64_t>(entry.time);
+            lrc.lines.push_back({ms, std::move(line)});
         }
         if (!lrc.lines.empty())
             break;
@@ -126,25 +187,33 @@ SongTags readSongTags(const fs::path &file)
 
     // ID3 texts declared Latin-1 are read again from their bytes.
     if (auto *id3 = id3v2Of(ref.file())) {
-        tags.title = id3Text(id3, "TIT2").value_or(tags.title);
-        tags.artist = id3Text(id3, "TPE1").value_or(tags.artist);
-        tags.album = id3Text(id3, "TALB").value_or(tags.album);
+        auto title = id3Values(id3, "TIT2"), artist = id3Values(id3, "TPE1"), album = id3Values(id3, "TALB");
+        std::vector<std::vector<TagValue> *> fields;
+        for (auto *field : {&title, &artist, &album})
+            if (*field)
+                fields.push_back(&**field);
+        decodeLatin1Values(fields);
+        tags.title = title ? joined(*title) : tags.title;
+        tags.artist = artist ? joined(*artist) : tags.artist;
+        tags.album = album ? joined(*album) : tags.album;
     } else if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(ref.file()); mpeg && mpeg->hasID3v1Tag()) {
         auto *v1 = mpeg->ID3v1Tag();
-        tags.title = latin1TagText(v1->title().to8Bit(false));
-        tags.artist = latin1TagText(v1->artist().to8Bit(false));
-        tags.album = latin1TagText(v1->album().to8Bit(false));
+        const auto texts =
+            latin1TagTexts({v1->title().to8Bit(false), v1->artist().to8Bit(false), v1->album().to8Bit(false)});
+        tags.title = texts[0];
+        tags.artist = texts[1];
+        tags.album = texts[2];
     }
     return tags;
 }
 
 Lrc embeddedLyrics(const fs::path &file)
 {
-    TagLib::FileRef ref(file.c_str(), false);
+    TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
     if (ref.isNull())
         return {};
     if (auto *id3 = id3v2Of(ref.file())) {
-        if (Lrc lrc = syncedLyrics(id3); !lrc.lines.empty())
+        if (Lrc lrc = syncedLyrics(id3, mpegFrameMs(ref.file())); !lrc.lines.empty())
             return lrc;
         if (Lrc lrc = unsyncedLyrics(id3); !lrc.lines.empty())
             return lrc;

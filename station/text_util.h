@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace station {
 
@@ -12,14 +13,12 @@ std::string asciiUpper(std::string_view s);
 std::string percentEncode(std::string_view s);
 
 // A text file's bytes as UTF-8: UTF-8 with or without byte order mark, UTF-16 LE or BE with one,
-// else GB18030 when the bytes are valid in it (Chinese files that are not UTF-8 mostly are),
-// else UTF-8 with each broken sequence replaced.
+// else the legacy code page its whole text is judged to be in (platform::text::detectCharset).
 std::string decodeTextFile(std::string_view bytes);
 
-// Bytes that a tag declares Latin-1: Chinese tools wrote GBK into such frames, which shows as
-// accented letters. Bytes that are valid GB18030, pair up as double-byte characters and give only
-// Chinese characters and punctuation, none of them inside a Latin word, are read as GB18030;
-// anything else stays Latin-1.
-std::string latin1TagText(std::string_view bytes);
+// Texts that one song's tags declare Latin-1, as UTF-8. Tagging programs wrote their own code page
+// (GBK, Big5, Windows-1251...) into such frames; the texts of one file are judged together, since a
+// single name is too short to tell.
+std::vector<std::string> latin1TagTexts(const std::vector<std::string> &bytes);
 
 }  // namespace station

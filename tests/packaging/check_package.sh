@@ -94,7 +94,7 @@ files() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     for field in libc6 libqt6core6 libqt6webenginecore6 libqt6webenginewidgets6 libcurl4 libssl3 libpulse0 \
-                 libtag1v5 libqt6keychain1 libqt6webenginecore6-bin fonts-noto-cjk; do
+                 libtag1v5 libuchardet0 libqt6keychain1 libqt6webenginecore6-bin fonts-noto-cjk; do
         [[ ", $depends," == *", $field "* || ", $depends," == *", $field,"* ]] ||
             fail "Depends lacks $field: $depends"
     done

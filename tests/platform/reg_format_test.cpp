@@ -1,4 +1,7 @@
 #include "platform/reg_format.h"
+#include "platform/system_detail.h"
+
+#include "tests/platform/environment_value.h"
 #include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
@@ -159,13 +162,28 @@ TEST(RegFormat, HandEditedFilesKeepEveryValueRegeditKeepsAndLoseNoLine)
          "subkey's values land in the parent",
          "\"Wine54a\"=hex:4c,69,\\\n[HKEY_CURRENT_USER\\Software\\Lumbra\\Subkey1]\n\"x\"=\"in sub\"\n",
          {},
-         {"Wine54a=hex(3):4c,69", "Subkey1\\x=\"in sub\""},
-         {}},
+         {"Subkey1\\x=\"in sub\""},
+         {"\"Wine54a\"=hex:4c,69,\\"}},
         {"a broken continuation reaching the next value: regedit loses both",
          "\"Wine55a\"=hex:4c,69,\\\n;comment\n\"Wine55b\"=\"Test value\"\n",
          {},
-         {"Wine55a=hex(3):4c,69", "Wine55b=\"Test value\""},
-         {";comment"}},
+         {"Wine55b=\"Test value\""},
+         {"\"Wine55a\"=hex:4c,69,\\", ";comment"}},
+        {"a broken continuation over several lines reaching the default value",
+         "\"Wine56a\"=hex(2):25,00,50,00,\\\n  41,00,\\\n@=\"Default\"\n",
+         {},
+         {"=\"Default\""},
+         {"\"Wine56a\"=hex(2):25,00,50,00,\\\n  41,00,\\"}},
+        {"a broken continuation of a text in hex form reaching the next value",
+         "\"Wine57a\"=hex(7):4c,00,69,00,\\\n\"Wine57b\"=dword:00000001\n",
+         {},
+         {"Wine57b=dword:00000001"},
+         {"\"Wine57a\"=hex(7):4c,00,69,00,\\"}},
+        {"a cut-off value kept before a stray data line, which must not complete it on a rewrite",
+         "\"Wine58a\"=hex(2):25,00,\\\n\"Wine58b\"=\"1\"\n41,00\n",
+         {},
+         {"Wine58b=\"1\""},
+         {"\"Wine58a\"=hex(2):25,00,\\", "41,00"}},
         {"\"\\\" without the comma before it ends the value and reaches nowhere",
          "\"Wine40c\"=hex(2):4c,69,6e,65\\\n\"Wine40d\"=\"Value 2\"\n",
          {"Wine40d=\"Value 2\""},
@@ -211,20 +229,131 @@ TEST(RegFormat, HandEditedFilesKeepEveryValueRegeditKeepsAndLoseNoLine)
     }
 }
 
-// Windows writes REGEDIT4 files in its ANSI code page; Chinese systems use GBK.
-TEST(RegFormat, Regedit4FilesThatAreNotUtf8AreReadAsGb18030)
+// Text data in hex form that lacks its final NUL gets one, as regedit adds it; Wine's regedit tests
+// record the shapes, in REGEDIT4 (single bytes) and in version 5 (UTF-16) files alike.
+TEST(RegFormat, TextDataInHexGetsItsFinalNul)
 {
-    const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n"
-                             "\"\xC3\xFB\xB3\xC6\"=\"\xD0\xA1\xD3\xEA\"\r\n"     // "名称"="小雨"
-                             "\"Path\"=hex(2):25,41,25,5c,d2,f4,c0,d6,00\r\n";  // "%A%\音乐"
-    const auto result = parseRegFile(file, "HKEY_CURRENT_USER");
-    ASSERT_TRUE(result.hive);
-    EXPECT_EQ(textValue(*result.hive, "Software\\Lumbra", "名称"), "小雨");
-    EXPECT_EQ(textValue(*result.hive, "Software\\Lumbra", "Path"), "%A%\\音乐");
-    // A REGEDIT4 file that is valid UTF-8 stays UTF-8.
-    const auto utf8 = parseRegFile("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n\"Name\"=\"小雨\"\n",
-                                   "HKEY_CURRENT_USER");
-    EXPECT_EQ(textValue(*utf8.hive, "Software\\Lumbra", "Name"), "小雨");
+    const struct {
+        const char* what;
+        const char* header;
+        const char* line;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {"expand string, UTF-16, no NUL", "Windows Registry Editor Version 5.00", "\"Wine40a\"=hex(2):4c,00,69,00,6e,00,65,00",
+         {'L', 0, 'i', 0, 'n', 0, 'e', 0, 0, 0}},
+        {"expand string, UTF-16, with its NUL", "Windows Registry Editor Version 5.00",
+         "\"Wine40b\"=hex(2):25,00,41,00,25,00,00,00", {'%', 0, 'A', 0, '%', 0, 0, 0}},
+        {"expand string, single bytes, no NUL", "REGEDIT4", "\"Wine40c\"=hex(2):4c,69,6e,65",
+         {'L', 0, 'i', 0, 'n', 0, 'e', 0, 0, 0}},
+        {"expand string, single bytes, continued, no NUL", "REGEDIT4", "\"Wine40d\"=hex(2):25,50,41,\\\n  54,48,25",
+         {'%', 0, 'P', 0, 'A', 0, 'T', 0, 'H', 0, '%', 0, 0, 0}},
+        {"multi string, UTF-16, one NUL: one more ends the list", "Windows Registry Editor Version 5.00",
+         "\"Wine41a\"=hex(7):61,00,00,00,62,00", {'a', 0, 0, 0, 'b', 0, 0, 0}},
+        {"multi string, single bytes, no NUL", "REGEDIT4", "\"Wine41b\"=hex(7):61,00,62", {'a', 0, 0, 0, 'b', 0, 0, 0}},
+        {"multi string, both NULs given", "REGEDIT4", "\"Wine41c\"=hex(7):61,00,62,00,00",
+         {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
+        {"an odd byte count in UTF-16 finishes its last character", "Windows Registry Editor Version 5.00",
+         "\"Wine41d\"=hex(2):41,00,42", {'A', 0, 'B', 0, 0, 0}},
+        {"no data stays no data", "Windows Registry Editor Version 5.00", "\"Wine42a\"=hex(2):", {}},
+        {"binary data gets no NUL", "Windows Registry Editor Version 5.00", "\"Wine42b\"=hex:61,62", {'a', 'b'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = parseRegFile(std::string(c.header) + "\n\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n" +
+                                             c.line + "\n",
+                                         "HKEY_CURRENT_USER");
+        ASSERT_TRUE(parsed.hive);
+        const auto& values = parsed.hive->find("Software\\Lumbra")->values;
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values.front().data, c.data);
+    }
+}
+
+// Windows writes REGEDIT4 files in its ANSI code page, which differs by country: each file is read
+// in the set its whole text is in, the hex data of its texts included.
+TEST(RegFormat, Regedit4FilesAreReadInTheirCodePage)
+{
+    const struct {
+        const char* charset;
+        std::vector<std::pair<std::string, std::string>> values;  // name, text
+        std::string path;                                          // an expand string in hex form
+    } cases[] = {
+        {"WINDOWS-1252",
+         {{"savePath", "C:\\Users\\Élodie\\Musique\\Téléchargements"},
+          {"Dernière chaîne", "Chansons françaises — années 80"},
+          {"Remarque", "Ne pas oublier: café à 8 h, répétition à l'église Saint-Étienne."},
+          {"Größe", "Fenstergröße für den Überblick"}},
+         "%USERPROFILE%\\Musique\\Préférées"},
+        {"BIG5",
+         {{"savePath", "D:\\音樂\\下載"},
+          {"最後的頻道", "華語經典老歌"},
+          {"備註", "每天晚上十點以後自動關閉，音量調到一半。"}},
+         "%USERPROFILE%\\我的音樂"},
+        {"SHIFT_JIS",
+         {{"savePath", "C:\\ユーザー\\音楽\\ダウンロード"},
+          {"最後のチャンネル", "懐かしい日本の歌"},
+          {"メモ", "夜十時以降は自動で止める。音量は半分くらい。"}},
+         "%USERPROFILE%\\ミュージック"},
+        {"GBK",
+         {{"savePath", "D:\\音乐\\下载的歌曲"},
+          {"最后的频道", "华语经典老歌"},
+          {"备注", "每天晚上十点以后自动关闭，音量调到一半。"}},
+         "%USERPROFILE%\\我的音乐"},
+        {"EUC-KR",
+         {{"savePath", "C:\\사용자\\음악\\다운로드"},
+          {"마지막 채널", "추억의 한국 가요"},
+          {"메모", "밤 열 시 이후에는 자동으로 끄고 음량은 절반으로."}},
+         "%USERPROFILE%\\내 음악"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        std::string utf8 = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n";
+        for (const auto& [name, text] : c.values) {
+            std::string escaped;
+            for (char ch : text)
+                escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+            utf8 += "\"" + name + "\"=\"" + escaped + "\"\r\n";
+        }
+        std::string file = detail::toCharset(utf8, c.charset);
+        ASSERT_EQ(file.find('?'), std::string::npos);
+        file += "\"Path\"=hex(2):";
+        for (char ch : detail::toCharset(c.path, c.charset)) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02x,", static_cast<unsigned char>(ch));
+            file += byte;
+        }
+        file += "00\r\n";
+
+        const auto parsed = parseRegFile(file, "HKEY_CURRENT_USER");
+        ASSERT_TRUE(parsed.hive);
+        for (const auto& [name, text] : c.values)
+            EXPECT_EQ(textValue(*parsed.hive, "Software\\Lumbra", name), text) << name;
+        EXPECT_EQ(textValue(*parsed.hive, "Software\\Lumbra", "Path"), c.path);
+        EXPECT_TRUE(parsed.problems.empty());
+
+        // Rewritten in UTF-8, every character stays.
+        const auto again = parseRegFile(formatRegFile(*parsed.hive), "HKEY_CURRENT_USER");
+        for (const auto& [name, text] : c.values)
+            EXPECT_EQ(textValue(*again.hive, "Software\\Lumbra", name), text) << name;
+        EXPECT_EQ(textValue(*again.hive, "Software\\Lumbra", "Path"), c.path);
+    }
+
+    // Short files: the same rules as any short text. A REGEDIT4 file that is valid UTF-8 stays UTF-8;
+    // bytes that are not GB18030 are never read as it.
+    testing::EnvironmentValue western("LC_ALL", "en_US.UTF-8");
+    const std::pair<std::string, std::string> shortFiles[] = {
+        {"\"\xC3\xFB\xB3\xC6\"=\"\xD0\xA1\xD3\xEA\"", "小雨"},  // "名称"="小雨" in GBK
+        {"\"Name\"=\"小雨\"", "小雨"},
+        {"\"Name\"=\"Caf\xE9 cr\xE8me\"", "Café crème"},
+    };
+    for (const auto& [line, text] : shortFiles) {
+        const auto parsed = parseRegFile("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Lumbra]\n" + line + "\n",
+                                         "HKEY_CURRENT_USER");
+        ASSERT_TRUE(parsed.hive);
+        const auto& values = parsed.hive->find("Software\\Lumbra")->values;
+        ASSERT_EQ(values.size(), 1u) << line;
+        EXPECT_EQ(textOf(values.front()), text);
+    }
 }
 
 // Sections of other roots and broken headers stay with their lines; lines under a deleted key

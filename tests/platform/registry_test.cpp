@@ -215,18 +215,75 @@ TEST_F(RegistryTest, AHandEditedHiveKeepsEveryValueThroughTheProgramsWrites)
         EXPECT_EQ(typed("Software\\Lumbra", "Volume"), "dword:000000C8");
         EXPECT_EQ(typed("Software\\Lumbra", "Blob"), "hex:01,02,03,04");
         EXPECT_EQ(typed("Software\\Lumbra", "Old"), "");
-        EXPECT_EQ(typed("Software\\Lumbra", "Ending"), "%A");
+        EXPECT_EQ(typed("Software\\Lumbra", "Ending"), "");  // cut off by the next key: kept as written
         EXPECT_EQ(typed("Software\\Lumbra", "New"), "value");
         EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Address"), "proxy.example");
         EXPECT_EQ(typed("Software\\Lumbra\\Proxy", "Count"), "dword:00000007");
         const auto file = readFile(locations().userHive);
         for (const char* line : {"; settings copied from my old machine\n", "\"Future\"=hex(12345678a):00\n",
+                                 "\"Ending\"=hex(2):25,00,41,00,\\\n",
                                  "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"Elsewhere\"=\"yes\"\n\"Last\"=hex:aa,bb,\\\n"})
             EXPECT_NE(file.find(line), std::string::npos) << line;
     };
     check();
     const auto once = readFile(locations().userHive);
     reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "New", "value");
+    EXPECT_EQ(readFile(locations().userHive), once);  // rewriting changes nothing more
+    check();
+}
+
+// A REGEDIT4 file someone wrote on a Western Windows and edited by hand, in Windows-1252: the
+// program's first write turns it into UTF-8 and keeps every value, note and character.
+TEST_F(RegistryTest, AHandEditedWindows1252HiveKeepsEveryValueThroughTheProgramsWrites)
+{
+    const std::string handEdited =
+        "REGEDIT4\r\n\r\n"
+        "; R\xE9glages de Lumbra \x96 copi\xE9s de l'ancien PC\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra]\r\n"
+        "\"savePath\"=\"C:\\\\Users\\\\\xC9lodie\\\\Musique\\\\T\xE9l\xE9" "chargements\"\r\n"
+        "\"Derni\xE8re cha\xEEne\"=\"Chansons fran\xE7" "aises \x97 ann\xE9" "es 80\"\r\n"
+        "\"Remarque\"=\"caf\xE9 \xE0 8 h, r\xE9p\xE9tition \xE0 l'\xE9glise Saint-\xC9tienne (12 \x80)\"\r\n"
+        "\"Volume\"=dword:000000c8\r\n"
+        "\"Dossier\"=hex(2):25,55,53,45,52,50,52,4f,46,49,4c,45,25,5c,4d,75,73,69,71,75,65,5c,\\\r\n"
+        "  50,72,e9,66,e9,72,e9,65,73\r\n"
+        "\"Favoris\"=hex(7):43,72,e8,6d,65,00,44,e9,6a,e0,20,76,75,00,00\r\n"
+        "\"Coupure\"=hex(2):25,55,53,\\\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Lumbra\\Proxy]\r\n"
+        "\"Adresse\"=\"proxy.\xE9tablissement.example\"\r\n";
+    writeFile(locations().userHive, handEdited);
+    auto reg = registry();
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "Nouveau", "déjà écrit");
+
+    const auto check = [&] {
+        const auto file = readFile(locations().userHive);
+        EXPECT_TRUE(file.starts_with("Windows Registry Editor Version 5.00\n"));
+        EXPECT_NE(file.find("; Réglages de Lumbra – copiés de l'ancien PC\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("\"Coupure\"=hex(2):25,55,53,\\\n"), std::string::npos) << file;
+        const auto parsed = reg::parseRegFile(file, "HKEY_CURRENT_USER");
+        ASSERT_TRUE(parsed.hive);
+        const auto* key = parsed.hive->find("Software\\Lumbra");
+        ASSERT_NE(key, nullptr);
+        const auto text = [&](const reg::Key* k, std::string_view name) {
+            const auto* v = k ? k->find(name) : nullptr;
+            return v ? reg::textOf(*v).value_or("<not text>") : "<none>";
+        };
+        EXPECT_EQ(text(key, "savePath"), "C:\\Users\\Élodie\\Musique\\Téléchargements");
+        EXPECT_EQ(text(key, "Dernière chaîne"), "Chansons françaises — années 80");
+        EXPECT_EQ(text(key, "Remarque"), "café à 8 h, répétition à l'église Saint-Étienne (12 €)");
+        EXPECT_EQ(text(key, "Dossier"), "%USERPROFILE%\\Musique\\Préférées");
+        EXPECT_EQ(text(key, "Nouveau"), "déjà écrit");
+        EXPECT_EQ(text(key, "Coupure"), "<none>");
+        EXPECT_EQ(text(parsed.hive->find("Software\\Lumbra\\Proxy"), "Adresse"), "proxy.établissement.example");
+        ASSERT_NE(key->find("Favoris"), nullptr);
+        const auto multi = key->find("Favoris")->data;
+        const std::u16string list(u"Crème\0Déjà vu\0\0", 15);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(multi.data()), multi.size() / 2), list);
+        EXPECT_EQ(registry()->ReadValueAsTypedText(RootKey::CurrentUser, "Software\\Lumbra", "Volume"),
+                  "dword:000000C8");
+    };
+    check();
+    const auto once = readFile(locations().userHive);
+    reg->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "Nouveau", "déjà écrit");
     EXPECT_EQ(readFile(locations().userHive), once);  // rewriting changes nothing more
     check();
 }

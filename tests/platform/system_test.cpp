@@ -1,6 +1,7 @@
 #include "platform/system.h"
 #include "platform/system_detail.h"
 
+#include "tests/platform/environment_value.h"
 #include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,8 @@
 namespace platform {
 namespace {
 
+using testing::EnvironmentValue;
 using testing::readFile;
-
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // The instance check of a fresh process: its exit code says whether it was first.
 bool firstInOtherProcess(std::string_view name)

@@ -116,6 +116,13 @@ void fillId3(TagLib::ID3v2::Tag *tag, const Id3Frames &frames)
                               String::Latin1));
         tag->addFrame(frame.release());  // the tag owns its frames
     }
+    if (!frames.latin1Album.empty()) {
+        tag->removeFrames("TALB");
+        auto frame = std::make_unique<ID3v2::TextIdentificationFrame>("TALB", String::Latin1);
+        frame->setText(String(ByteVector(frames.latin1Album.data(), static_cast<unsigned>(frames.latin1Album.size())),
+                              String::Latin1));
+        tag->addFrame(frame.release());
+    }
     if (!frames.artists.empty()) {
         tag->removeFrames("TPE1");
         auto frame = std::make_unique<ID3v2::TextIdentificationFrame>("TPE1", String::UTF8);
@@ -127,7 +134,8 @@ void fillId3(TagLib::ID3v2::Tag *tag, const Id3Frames &frames)
     }
     if (!frames.synced.empty()) {
         auto frame = std::make_unique<ID3v2::SynchronizedLyricsFrame>(String::UTF8);
-        frame->setTimestampFormat(ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
+        frame->setTimestampFormat(frames.syncedInMpegFrames ? ID3v2::SynchronizedLyricsFrame::AbsoluteMpegFrames
+                                                            : ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
         frame->setType(ID3v2::SynchronizedLyricsFrame::Lyrics);
         ID3v2::SynchronizedLyricsFrame::SynchedTextList lines;
         for (const auto &[ms, text] : frames.synced)

@@ -36,8 +36,10 @@ void writeText(const std::filesystem::path &file, const std::string &text);
 struct Id3Frames {
     std::string latin1Title;                               // TIT2 declared Latin-1, these bytes as they are
     std::vector<std::string> artists;                      // TPE1 with one value per artist (UTF-8)
-    std::vector<std::pair<unsigned, std::string>> synced;  // SYLT lines, milliseconds
+    std::vector<std::pair<unsigned, std::string>> synced;  // SYLT lines with their stamps
     std::string unsynced;                                  // USLT
+    std::string latin1Album = {};                          // TALB declared Latin-1, these bytes as they are
+    bool syncedInMpegFrames = false;                       // SYLT stamps count MPEG frames, not milliseconds
 };
 void addId3Frames(const std::filesystem::path &file, const Id3Frames &frames);
 

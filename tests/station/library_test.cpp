@@ -1,5 +1,7 @@
 #include "tests/station/fixtures.h"
+#include "platform/system_detail.h"
 #include "station/library.h"
+#include "station/song_file.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,17 @@ TEST(Library, TagsFromTheWild)
     EXPECT_EQ(gbk->album, "专辑");
     EXPECT_NE(byTitle(lib, "Café Ménage"), nullptr);
     EXPECT_NE(byTitle(lib, "Größe"), nullptr);
+
+    // A Taiwanese tagger's Big5: the title alone is too short to tell; with the album it is plainly Big5.
+    writeWav(root / "Mix" / "big5.wav", 0.5, {"placeholder", "x", "y", {}});
+    Id3Frames big5;
+    big5.latin1Title = platform::detail::toCharset("雨後的港灣", "BIG5");
+    big5.latin1Album = platform::detail::toCharset("海風輕輕吹過", "BIG5");
+    addId3Frames(root / "Mix" / "big5.wav", big5);
+    const Library again = Library::scan(root);
+    const Song *harbour = byTitle(again, "雨後的港灣");
+    ASSERT_NE(harbour, nullptr);
+    EXPECT_EQ(harbour->album, "海風輕輕吹過");
 }
 
 TEST(Library, LyricsInsideTheSongFile)
@@ -145,6 +158,8 @@ TEST(Library, LyricsInsideTheSongFile)
     writeWav(root / "A" / "beside.wav", 0.5, {"Beside", "x", "y", {}});
     addId3Frames(root / "A" / "beside.wav", {{}, {}, {{100, "inside"}}, {}});
     writeText(root / "A" / "beside.lrc", "[00:03.00]from the file beside");
+    writeWav(root / "A" / "mac.wav", 0.5, {"Mac", "x", "y", {}});
+    addId3Frames(root / "A" / "mac.wav", {{}, {}, {}, "[00:01.00]one\r[00:02.00]two\r"});
 
     const Library lib = Library::scan(root);
     const auto lyrics = [&](const char *title) {
@@ -157,6 +172,36 @@ TEST(Library, LyricsInsideTheSongFile)
     EXPECT_FALSE(lyrics("Plain").timed);
     EXPECT_EQ(lyrics("Plain").lines, (std::vector<LrcLine>{{0, "line one"}, {0, "line two"}}));
     EXPECT_EQ(lyrics("Beside").lines, (std::vector<LrcLine>{{3000, "from the file beside"}}));
+    EXPECT_EQ(lyrics("Mac").lines, (std::vector<LrcLine>{{1000, "one"}, {2000, "two"}}));
+}
+
+// SYLT stamps may count MPEG frames: a frame lasts 1152 samples in MPEG-1 Layer III and 576 in
+// MPEG-2, so the file's sample rate and version give the time.
+TEST(Library, SyncedLyricsStampedInMpegFrames)
+{
+    STATION_REQUIRE_FFMPEG();
+    TempDir dir;
+    const struct {
+        const char *file;
+        const char *encoding;
+        std::vector<LrcLine> lines;
+    } cases[] = {
+        {"mpeg1.mp3", "-c:a libmp3lame -b:a 128k", {{1008, "first"}, {3000, "second"}}},           // 24 ms
+        {"mpeg2.mp3", "-ar 22050 -c:a libmp3lame -b:a 64k", {{1097, "first"}, {3265, "second"}}},  // 26.12 ms
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = dir.path() / "A" / c.file;
+        ASSERT_TRUE(makeAudio(file, c.encoding, 4.0, {{"title", c.file}}));
+        Id3Frames frames;
+        frames.synced = {{125, "second"}, {42, "first"}};
+        frames.syncedInMpegFrames = true;
+        frames.unsynced = "not these words";
+        addId3Frames(file, frames);
+        const Lrc lrc = embeddedLyrics(file);
+        EXPECT_TRUE(lrc.timed);
+        EXPECT_EQ(lrc.lines, c.lines);
+    }
 }
 
 // Vorbis comments (FLAC, Opus) and MP4 keep lyrics in fields of their own.

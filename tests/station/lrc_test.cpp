@@ -1,4 +1,7 @@
 #include "station/lrc.h"
+#include "platform/system_detail.h"
+
+#include "tests/support/legacy_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,45 @@ TEST(Lrc, ReadsTheCharacterSetsLyricFilesComeIn)
         EXPECT_EQ(lrc.title, "晨光");
         EXPECT_EQ(lrc.lines, (std::vector<LrcLine>{{1000, "你好"}}));
     }
+}
+
+// Lyric files from Windows programs, in the code page of their country: the same lines as the file
+// in UTF-8 would give.
+TEST(Lrc, ReadsLyricFilesInLegacyCodePages)
+{
+    for (const auto &text : lumbra_test::legacyTexts()) {
+        SCOPED_TRACE(text.charset);
+        const auto expected = parseLrc(text.utf8);
+        ASSERT_FALSE(expected.lines.empty());
+        const auto lrc = station::parseLrcFile(platform::detail::toCharset(text.utf8, text.charset));
+        EXPECT_EQ(lrc.title, expected.title);
+        EXPECT_EQ(lrc.artist, expected.artist);
+        EXPECT_EQ(lrc.lines, expected.lines);
+    }
+}
+
+// Line ends as lyric files come with them: old Mac files and some lyric sites end lines with CR alone.
+TEST(Lrc, EveryKindOfLineEndEndsALine)
+{
+    const std::vector<LrcLine> lines{{1000, "one"}, {2500, "two"}, {4000, "three"}};
+    const std::pair<const char *, std::string> cases[] = {
+        {"LF", "[ti:T]\n[00:01.00]one\n[00:02.50]two\n[00:04.00]three\n"},
+        {"CRLF", "[ti:T]\r\n[00:01.00]one\r\n[00:02.50]two\r\n[00:04.00]three\r\n"},
+        {"CR", "[ti:T]\r[00:01.00]one\r[00:02.50]two\r[00:04.00]three\r"},
+        {"CR without a last one", "[ti:T]\r[00:01.00]one\r[00:02.50]two\r[00:04.00]three"},
+        {"CR with blank lines", "[ti:T]\r\r[00:01.00]one\r\r[00:02.50]two\r\r\r[00:04.00]three\r"},
+        {"mixed", "[ti:T]\r\n[00:01.00]one\r[00:02.50]two\n[00:04.00]three\n\r"},
+        {"LF CR read as two ends", "[ti:T]\n\r[00:01.00]one\n\r[00:02.50]two\n\r[00:04.00]three"},
+    };
+    for (const auto &[what, text] : cases) {
+        SCOPED_TRACE(what);
+        const auto lrc = parseLrc(text);
+        EXPECT_EQ(lrc.title, "T");
+        EXPECT_EQ(lrc.lines, lines);
+    }
+    const auto plain = station::lyricsFromText("First line\rSecond line\r\rThird line");
+    EXPECT_FALSE(plain.timed);
+    EXPECT_EQ(plain.lines, (std::vector<LrcLine>{{0, "First line"}, {0, "Second line"}, {0, "Third line"}}));
 }
 
 TEST(Lrc, PlainLyricTextShowsStill)

@@ -3,6 +3,7 @@
 #include "tests/station/fixtures.h"
 #include "station/station.h"
 #include "tests/station/wait.h"
+#include "platform/system_detail.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -124,6 +125,56 @@ TEST(StationPageWithoutSound, SongsThatCannotPlayStillRunOnWallTime)
     ASSERT_TRUE(page.waitForTitle(QStringLiteral("Broken One")));
     EXPECT_TRUE(waitFor([&] { return page.currentLyric() == 1; }));
     EXPECT_TRUE(page.waitForTitle(QStringLiteral("Broken Two"))) << page.view().title().toStdString();
+}
+
+// Lyric files that Windows programs wrote in their code page, one Western and one Taiwanese: the
+// page shows every line as written.
+TEST(StationPageWithoutSound, LyricFilesInLegacyCodePagesShowTheirLines)
+{
+    const struct {
+        const char *charset;
+        QString title;
+        QStringList lines;
+    } songs[] = {
+        {"WINDOWS-1252", QStringLiteral("Le café du matin"),
+         {QStringLiteral("Au café de la gare, où l'été s'attarde encore,"),
+          QStringLiteral("je compte les années qui passent sans un bruit."),
+          QStringLiteral("Crème brûlée, crêpes, et ce vieux piano désaccordé,"),
+          QStringLiteral("la fenêtre est ouverte sur les rues de Besançon."),
+          QStringLiteral("Ma sœur me répète qu'il faudra bien partir un jour — « peut-être »."),
+          QStringLiteral("Über die Brücke, naß und grün: Größe, Mühe, Straßen… 12 €.")}},
+        {"BIG5", QStringLiteral("雨後的港灣"),
+         {QStringLiteral("雨後的港灣飄著淡淡的霧"), QStringLiteral("漁船慢慢駛進安靜的碼頭"),
+          QStringLiteral("我們曾經在這裡許下願望"), QStringLiteral("說好每年春天都要回來"),
+          QStringLiteral("如今只剩海風輕輕吹過"), QStringLiteral("帶走了所有說不出口的話")}},
+    };
+    TempDir music, demo;
+    int number = 1;
+    for (const auto &song : songs) {
+        std::string lrc = "[ti:" + song.title.toStdString() + "]\r\n[length:01:00]\r\n";
+        for (qsizetype i = 0; i < song.lines.size(); ++i)
+            lrc += "[00:" + std::to_string(10 + i * 5) + ".00]" + song.lines.at(i).toStdString() + "\r\n";
+        const std::string bytes = platform::detail::toCharset(lrc, song.charset);
+        ASSERT_EQ(bytes.find('?'), std::string::npos) << song.charset;
+        const auto stem = music.path() / "Legacy" / std::to_string(number++);
+        writeText(stem.string() + ".mp3", std::string(3000, 'x'));  // plays on wall time
+        writeText(stem.string() + ".lrc", bytes);
+    }
+    Station station(StationOptions{music.path(), demo.path()});
+    PlayerPage page(station);
+    for (const auto &song : songs) {
+        SCOPED_TRACE(song.charset);
+        ASSERT_TRUE(page.waitForTitle(song.title)) << page.view().title().toStdString();
+        const auto shown = [&] {
+            return page.js(QStringLiteral("Array.from(document.getElementById('playerpanel-lyrics').children)"
+                                          ".map(c => c.innerText).join('\\n')"))
+                .toString();
+        };
+        EXPECT_TRUE(waitFor([&] { return shown() == song.lines.join(QLatin1Char('\n')); }))
+            << shown().toStdString();
+        EXPECT_EQ(page.text("playerpanel-songname-wrapper"), song.title);
+        page.js(QStringLiteral("document.getElementById('playerpanel-btnskip').click()"));
+    }
 }
 
 }  // namespace
