@@ -4,12 +4,6 @@
 
 namespace scene {
 
-namespace {
-
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
-} // namespace
-
 void sortInReadingOrder(std::vector<Element*>& siblings)
 {
     std::stable_sort(siblings.begin(), siblings.end(), [](const Element* a, const Element* b) { return a->y() < b->y(); });

@@ -6,15 +6,6 @@
 
 namespace scene {
 
-namespace {
-
-// Room around an element for glows and shadows that paint outside its rectangle.
-constexpr qreal kEffectMargin = 8;
-
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
-} // namespace
-
 Scene::Scene(std::unique_ptr<TimeSource> time)
     : m_time(time ? std::move(time) : std::make_unique<SteadyTimeSource>()),
       m_animator(std::make_unique<Animator>(*m_time))

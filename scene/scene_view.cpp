@@ -525,7 +525,7 @@ void SceneView::scheduleEditorSync()
 
 void SceneView::collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const
 {
-    if (!isRoot && (e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup))
+    if (!isRoot && isPopupKind(e))
         return;
     if (e.kind() == Kind::TextBox || e.kind() == Kind::Memo)
         out.push_back(const_cast<EditBase*>(static_cast<const EditBase*>(&e)));
