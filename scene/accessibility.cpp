@@ -11,8 +11,6 @@ namespace scene {
 
 namespace {
 
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
 bool hasText(const Element& e)
 {
     const auto* text = dynamic_cast<const TextElement*>(&e);

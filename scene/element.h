@@ -245,4 +245,10 @@ private:
     std::optional<bool> m_tabStop;
 };
 
+// Room around an element's rectangle for what it draws outside it (glows, shadows, outlines).
+inline constexpr qreal kEffectMargin = 8;
+
+// Popups and message popups draw in windows of their own, never in the window of their container.
+inline bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
+
 } // namespace scene

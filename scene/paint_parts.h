@@ -10,11 +10,6 @@ namespace scene {
 
 class Scene;
 
-// Room around an element's rectangle for what it draws outside it (glows, shadows, outlines).
-inline constexpr qreal kEffectMargin = 8;
-
-inline bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
 // Opacity the style gives the element now (its base, or an Opacity transition's current value).
 float styleOpacity(const Element& e, const StyleRecord* style);
 

@@ -1,14 +1,10 @@
 #include "scene/reading_order.h"
 
+#include "scene/scene_walk.h"
+
 #include <algorithm>
 
 namespace scene {
-
-namespace {
-
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
-} // namespace
 
 void sortInReadingOrder(std::vector<Element*>& siblings)
 {
@@ -27,7 +23,7 @@ void visitInReadingOrder(const Element& container, const std::function<bool(Elem
     children.reserve(std::size_t(container.childCount()));
     for (int i = 0; i < container.childCount(); ++i) {
         Element* c = container.child(i);
-        if (c->visible() && c->opacity() > 0 && !isPopupKind(*c) && c->kind() != Kind::FloatAnimation)
+        if (isDrawn(*c) && c->opacity() > 0)
             children.push_back(c);
     }
     sortInReadingOrder(children);

@@ -43,9 +43,7 @@ void Renderer::render(QPainter& painter, const Element& root, const QRectF& expo
     painter.setRenderHints(kRenderHints);
     if (layered)
         drawStaticLayer(painter);
-    m_pass = layered ? Pass::AboveLayer : Pass::All;
-    drawTree(painter, root, painter.worldTransform(), float(painter.opacity()), true);
-    m_pass = Pass::All;
+    drawWalk(painter, root, m_rootToDevice.mapRect(m_exposed), layered ? Pass::AboveLayer : Pass::All);
     painter.restore();
 }
 
@@ -63,13 +61,19 @@ bool Renderer::readyStaticLayer(QPainter& painter, const Element& root)
     if (use == StaticLayer::Use::Bake) {
         QPainter layer(&m_layer->image());
         layer.setRenderHints(kRenderHints);
-        m_exposed = root.localRect();
         m_rootToDevice = QTransform();
-        m_pass = Pass::Layer;
-        drawTree(layer, root, QTransform(), 1.0f, true);
-        m_pass = Pass::All;
+        drawWalk(layer, root, root.localRect(), Pass::Layer);
     }
     return true;
+}
+
+void Renderer::drawWalk(QPainter& painter, const Element& root, const QRectF& clip, Pass pass)
+{
+    m_painter = &painter;
+    m_pass = pass;
+    walkDrawn(m_scene, root, painter.worldTransform(), float(painter.opacity()), clip, *this);
+    m_pass = Pass::All;
+    m_painter = nullptr;
 }
 
 void Renderer::drawStaticLayer(QPainter& painter)
@@ -87,48 +91,29 @@ void Renderer::drawStaticLayer(QPainter& painter)
     painter.restore();
 }
 
-void Renderer::drawTree(QPainter& p, const Element& e, const QTransform& parent, float parentOpacity,
-                        bool isRoot)
+void Renderer::visit(const DrawnElement& drawn)
 {
-    const StyleRecord* style = m_scene.styleFor(e);
-    const float opacity = parentOpacity * e.opacity() * styleOpacity(e, style);
-    if (opacity <= 0.001f)
-        return;
-    const QTransform t = isRoot ? parent : e.transformToParent() * parent;
-    p.setWorldTransform(t);
-    p.setOpacity(opacity);
-    const QRectF deviceBounds = t.mapRect(e.localRect().adjusted(-kEffectMargin, -kEffectMargin,
-                                                                 kEffectMargin, kEffectMargin));
-    const QRectF exposedDevice = m_rootToDevice.mapRect(m_exposed);
-    if (deviceBounds.intersects(exposedDevice)
-        && (m_pass == Pass::All || (m_pass == Pass::Layer) == m_layer->holds(e)))
-        drawSelf(p, e, style);
-
+    QPainter& p = *m_painter;
+    const Element& e = drawn.element;
+    p.setWorldTransform(drawn.transform);
+    p.setOpacity(drawn.opacity);
+    if (drawn.inClip() && (m_pass == Pass::All || (m_pass == Pass::Layer) == m_layer->holds(e)))
+        drawSelf(p, e, drawn.style);
     // The ring follows the focus, so it is never part of the static layer.
     if (m_pass != Pass::Layer && &e == m_scene.focused() && m_scene.focusVisible())
-        drawFocusRing(p, e, t);
-    if (e.childCount() == 0)
-        return;
-    const bool clip = e.clipsChildren() || (style && style->clipsContent);
-    QTransform childBase = t;
-    if (isRoot && e.contentShift() != QPointF())
-        childBase = QTransform::fromTranslate(e.contentShift().x(), e.contentShift().y()) * t;
-    if (clip) {
-        const QRectF clipRect = e.childClipRect();
-        if (!t.mapRect(clipRect).intersects(exposedDevice))
-            return;
-        p.save();
-        p.setWorldTransform(t);
-        p.setClipRect(clipRect, Qt::IntersectClip);
-    }
-    for (int i = 0; i < e.childCount(); ++i) {
-        const Element& c = *e.child(i);
-        if (!c.visible() || isPopupKind(c) || c.kind() == Kind::FloatAnimation)
-            continue;
-        drawTree(p, c, childBase, opacity, false);
-    }
-    if (clip)
-        p.restore();
+        drawFocusRing(p, e, drawn.transform);
+}
+
+void Renderer::enterClip(const DrawnElement& drawn, const QRectF& rect)
+{
+    m_painter->save();
+    m_painter->setWorldTransform(drawn.transform);
+    m_painter->setClipRect(rect, Qt::IntersectClip);
+}
+
+void Renderer::leaveClip()
+{
+    m_painter->restore();
 }
 
 void Renderer::drawFocusRing(QPainter& p, const Element& e, const QTransform& t)

@@ -1,9 +1,11 @@
 // Draws a scene tree with QPainter: fills, gradients, radii, outlines, glows, shadows, texts,
 // pictures (scaled once and cached), clipping, rotation and opacity multiplied down the tree.
-// A window's renderer may keep the frame's unchanging bottom layer as an image (see static_layer.h).
+// It paints what the scene's one walk (scene_walk.h) visits. A window's renderer may keep the
+// frame's unchanging bottom layer as an image (see static_layer.h).
 #pragma once
 
 #include "scene/element.h"
+#include "scene/scene_walk.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -16,7 +18,7 @@ class Scene;
 class StaticLayer;
 struct StyleRecord;
 
-class Renderer {
+class Renderer final : private DrawnVisitor {
 public:
     explicit Renderer(const Scene& scene);
     ~Renderer();
@@ -39,8 +41,11 @@ public:
 
 private:
     enum class Pass { All, Layer, AboveLayer };
-    void drawTree(QPainter& p, const Element& e, const QTransform& parent, float parentOpacity,
-                  bool isRoot);
+    // Draws the walk of `root` with `painter`: the pass picks the elements in or above the layer.
+    void drawWalk(QPainter& painter, const Element& root, const QRectF& clip, Pass pass);
+    void visit(const DrawnElement& drawn) override;
+    void enterClip(const DrawnElement& drawn, const QRectF& rect) override;
+    void leaveClip() override;
     void drawSelf(QPainter& p, const Element& e, const StyleRecord* style);
     // Draws the layer's part of `root` into its image, when the layer asks for it; false when this
     // frame is drawn without the layer.
@@ -49,6 +54,7 @@ private:
     void drawFocusRing(QPainter& p, const Element& e, const QTransform& t);
 
     const Scene& m_scene;
+    QPainter* m_painter = nullptr; // while a walk is drawn
     QRectF m_exposed;
     QTransform m_rootToDevice;
     QRectF m_rootRect;

@@ -1,19 +1,11 @@
 #include "scene/scene.h"
 
 #include "scene/kinds.h"
+#include "scene/scene_walk.h"
 
 #include <algorithm>
 
 namespace scene {
-
-namespace {
-
-// Room around an element for glows and shadows that paint outside its rectangle.
-constexpr qreal kEffectMargin = 8;
-
-bool isPopupKind(const Element& e) { return e.kind() == Kind::Popup || e.kind() == Kind::MessagePopup; }
-
-} // namespace
 
 Scene::Scene(std::unique_ptr<TimeSource> time)
     : m_time(time ? std::move(time) : std::make_unique<SteadyTimeSource>()),
@@ -246,7 +238,7 @@ Element* hitRecursive(const Element& e, QPointF local)
     } else {
         for (int i = e.childCount() - 1; i >= 0; --i) {
             const Element& c = *e.child(i);
-            if (!c.visible() || !c.enabled() || isPopupKind(c) || c.kind() == Kind::FloatAnimation)
+            if (!isDrawn(c) || !c.enabled())
                 continue;
             const QPointF cl = c.transformToParent().inverted().map(local);
             if (Element* h = hitRecursive(c, cl))
@@ -268,7 +260,7 @@ Element* Scene::hitTest(const Element& renderRoot, QPointF point) const
     const Element& r = renderRoot;
     for (int i = r.childCount() - 1; i >= 0; --i) {
         const Element& c = *r.child(i);
-        if (!c.visible() || !c.enabled() || isPopupKind(c) || c.kind() == Kind::FloatAnimation)
+        if (!isDrawn(c) || !c.enabled())
             continue;
         const QPointF cl = c.transformToParent().inverted().map(point - r.contentShift());
         if (Element* h = hitRecursive(c, cl))

@@ -1,32 +1,39 @@
-// The widget that shows a scene: draws it (only the changed regions), routes pointer and key input
-// to elements, moves its window by presses on empty ground, hosts real editors over text boxes and
-// memos, and shows popups in frameless top-level windows of their own.
+// The widget that shows a scene. It draws only the changed regions and hands the rest to small
+// collaborators: input to the elements (input_router.h), the real editors over text boxes and
+// memos (editor_overlay.h) and the shape of its window (window_shape.h). Made with the public
+// constructor it is the main view, showing the scene's root: it moves its window by presses on
+// empty ground, keeps the elements' interfaces for assistive technology, and opens the scene's
+// popups in popup views of their own (popup_windows.h, popup_view.h), shells around the same scene.
 #pragma once
 
+#include "scene/input_router.h"
 #include "scene/scene.h"
+#include "scene/window_drag.h"
+#include "scene/window_shape.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 
 namespace scene {
 
 class EditBase;
+class EditorOverlay;
 class Popup;
+class PopupWindows;
 class Renderer;
 class SceneAccessibility;
 
-class SceneView : public QWidget, public PopupHost {
+class SceneView : public QWidget {
     Q_OBJECT
 public:
-    // Shows the scene's root and becomes the scene's popup host.
+    // The main view of `scene`: shows its root and becomes its popup host.
     explicit SceneView(Scene& scene, QWidget* parent = nullptr);
     ~SceneView() override;
 
     Scene& scene() { return m_scene; }
-    // The element drawn at this widget's origin.
+    // The element drawn at this widget's origin: the popup a popup view shows, else the scene's root.
     const Element* renderRoot() const;
     // Paint events handled so far (an idle scene adds none).
     int paintCount() const { return m_paintCount; }
@@ -35,9 +42,9 @@ public:
     // The real editor over a text box or memo of this view, or nullptr.
     QWidget* editorFor(const EditBase& edit) const;
     // The popup this view shows, or nullptr for the main view.
-    const Popup* popup() const { return m_popup; }
+    virtual const Popup* popup() const { return nullptr; }
     // The interfaces of the scene's elements for assistive technology (kept by the main view).
-    SceneAccessibility* accessibility() const;
+    virtual SceneAccessibility* accessibility() const { return m_access.get(); }
     // Moves the keyboard focus to `element` and shows the focus ring.
     void focusElement(Element& element, Qt::FocusReason reason);
     // Makes `window` a frameless top-level whose uncovered pixels are see-through.
@@ -46,14 +53,15 @@ public:
     // shaped, the translucent windows of this view (its own and its popups') are cut to what the
     // scene draws in them, following every change. Off again: whole windows.
     void setShapesWindows(bool shaped);
-    bool shapesWindows() const { return m_shapesWindows; }
-
-    void showPopup(Popup& popup) override;
-    void hidePopup(Popup& popup) override;
+    bool shapesWindows() const { return m_shaper.enabled(); }
 
 protected:
-    // A view of one popup's subtree, in the popup's own window, or drawn inside `hostWindow`.
-    SceneView(Scene& scene, Popup& popup, SceneView& owner, QWidget* hostWindow = nullptr);
+    // The shell of a popup view: no popups, no accessibility of its own, a window by `flags`.
+    SceneView(Scene& scene, QWidget* parent, Qt::WindowFlags flags);
+    // Cuts the view off its scene: it draws, edits and takes input no more. The scene may be gone
+    // before the widget is.
+    void detach();
+    bool isDetached() const { return m_detached; }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,42 +73,21 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     // Tab and Shift+Tab walk the scene's tab chain, round and round; the focus never leaves it.
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void init();
     void onRepaint(const Element* root, const QRectF& rect);
-    void scheduleEditorSync();
-    void scheduleShapeUpdate();
-    void updateShape();
-    void syncEditors();
-    void collectEdits(const Element& e, std::vector<EditBase*>& out, bool isRoot) const;
-    QWidget* makeEditor(EditBase& edit);
-    bool isOwnPopupWindow(const QWidget* w) const;
-    void checkPopupActivation(bool confirmNoFocus = false);
-    void closePopupsWithoutFocus();
-    QRectF globalRectOf(const Element& element) const;
-    QPointF localPoint(const Element& e, QPointF viewPos) const;
 
     Scene& m_scene;
-    Popup* m_popup = nullptr; // set for popup windows
-    QPointer<SceneView> m_owner; // the main view of a popup window
     std::unique_ptr<Renderer> m_renderer;
-    std::unique_ptr<Renderer> m_shapeRenderer; // one pixel per unit, whatever the window's ratio
+    InputRouter m_input{*this};
+    WindowDrag m_drag;
+    WindowShaper m_shaper{*this};
+    std::unique_ptr<EditorOverlay> m_editors;
+    std::unique_ptr<PopupWindows> m_popups;       // the main view's
     std::unique_ptr<SceneAccessibility> m_access; // the main view's
     int m_listener = 0;
     int m_paintCount = 0;
-    bool m_syncPending = false;
-    bool m_shapesWindows = false;
-    bool m_shapePending = false;
-    QRegion m_shapeDirty; // repainted since the shape was last worked out
-    QSize m_shapeSize;    // the size the shape was worked out for
-    bool m_moving = false;
     bool m_detached = false;
-    QPoint m_moveStartGlobal;
-    QPoint m_moveStartWindow;
-    std::map<const EditBase*, QPointer<QWidget>> m_editors;
-    std::map<const Popup*, QPointer<SceneView>> m_popupWindows;
 };
 
 } // namespace scene

@@ -1,7 +1,6 @@
 #include "scene/static_layer.h"
 
 #include "scene/kinds.h"
-#include "scene/paint_parts.h"
 #include "scene/scene.h"
 
 #include <algorithm>
@@ -24,7 +23,9 @@ StaticLayer::Use StaticLayer::prepare(const Scene& scene, const Element& root, q
     m_next.sceneRevision = scene.revision();
     m_next.entries.clear();
     m_outside.clear();
-    walk(scene, root, QTransform(), 1.0f, root.localRect(), true);
+    m_scene = &scene;
+    walkDrawn(scene, root, QTransform(), 1.0f, root.localRect(), *this);
+    m_scene = nullptr;
 
     m_holds.clear();
     if (m_next.entries.empty()) {
@@ -67,47 +68,23 @@ bool StaticLayer::holds(const Element& e) const
     return std::binary_search(m_holds.begin(), m_holds.end(), &e);
 }
 
-// Follows the renderer's walk: the same elements, in the same order, with the same transforms,
-// opacities and clips.
-void StaticLayer::walk(const Scene& scene, const Element& e, const QTransform& parent, float parentOpacity,
-                       const QRectF& clip, bool isRoot)
+void StaticLayer::visit(const DrawnElement& drawn)
 {
-    const StyleRecord* style = scene.styleFor(e);
-    const float opacity = parentOpacity * e.opacity() * styleOpacity(e, style);
-    if (opacity <= 0.001f)
+    const Element& e = drawn.element;
+    if (drawsNothing(e.kind()))
         return;
-    const QTransform t = isRoot ? parent : e.transformToParent() * parent;
-    if (!drawsNothing(e.kind())) {
-        const QRectF bounds = t.mapRect(e.localRect().adjusted(-kEffectMargin, -kEffectMargin,
-                                                               kEffectMargin, kEffectMargin)) & clip;
-        if (!bounds.isEmpty()) {
-            // A focused element carries its ring, drawn with the elements outside the layer.
-            const bool ringed = &e == scene.focused() && scene.focusVisible();
-            const bool below = !ringed && isStaticKind(e.kind()) && t.type() <= QTransform::TxTranslate
-                               && std::none_of(m_outside.begin(), m_outside.end(),
-                                               [&](const QRectF& r) { return r.intersects(bounds); });
-            if (below)
-                m_next.entries.push_back({&e, e.paintRevision(), t, opacity, clip});
-            else
-                m_outside.push_back(bounds);
-        }
-    }
-    if (e.childCount() == 0)
+    const QRectF bounds = drawn.bounds & drawn.clip;
+    if (bounds.isEmpty())
         return;
-    QRectF childClip = clip;
-    if (e.clipsChildren() || (style && style->clipsContent))
-        childClip &= t.mapRect(e.childClipRect());
-    if (childClip.isEmpty())
-        return;
-    QTransform childBase = t;
-    if (isRoot && e.contentShift() != QPointF())
-        childBase = QTransform::fromTranslate(e.contentShift().x(), e.contentShift().y()) * t;
-    for (int i = 0; i < e.childCount(); ++i) {
-        const Element& c = *e.child(i);
-        if (!c.visible() || isPopupKind(c) || c.kind() == Kind::FloatAnimation)
-            continue;
-        walk(scene, c, childBase, opacity, childClip, false);
-    }
+    // A focused element carries its ring, drawn with the elements outside the layer.
+    const bool ringed = &e == m_scene->focused() && m_scene->focusVisible();
+    const bool below = !ringed && isStaticKind(e.kind()) && drawn.transform.type() <= QTransform::TxTranslate
+                       && std::none_of(m_outside.begin(), m_outside.end(),
+                                       [&](const QRectF& r) { return r.intersects(bounds); });
+    if (below)
+        m_next.entries.push_back({&e, e.paintRevision(), drawn.transform, drawn.opacity, drawn.clip});
+    else
+        m_outside.push_back(bounds);
 }
 
 } // namespace scene

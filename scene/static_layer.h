@@ -3,6 +3,8 @@
 // frame copies it instead of drawing tiles and scaled pictures again. Internal to the renderer.
 #pragma once
 
+#include "scene/scene_walk.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QTransform>
@@ -12,10 +14,9 @@
 
 namespace scene {
 
-class Element;
 class Scene;
 
-class StaticLayer {
+class StaticLayer final : private DrawnVisitor {
 public:
     enum class Use {
         Direct,  // draw everything as usual: the layer is not (yet) worth making
@@ -56,9 +57,10 @@ private:
         bool operator==(const Signature&) const = default;
     };
 
-    void walk(const Scene& scene, const Element& e, const QTransform& parent, float parentOpacity,
-              const QRectF& clip, bool isRoot);
+    // Sorts each element of the walk into the layer or out of it.
+    void visit(const DrawnElement& drawn) override;
 
+    const Scene* m_scene = nullptr; // while a frame is prepared
     Signature m_next;       // the frame being prepared
     Signature m_candidate;  // the last frame drawn without a layer
     Signature m_drawn;      // what image() holds

@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,11 +31,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QTest::qWait(50);
-    return condition();
+    return QTest::qWaitFor(condition, ms);
 }
 
 // The program serves the bus on this thread: every call waits in the event loop.
@@ -44,8 +39,7 @@ QDBusMessage callAndWait(QDBusConnection& bus, QDBusMessage message)
 {
     QDBusPendingCall call = bus.asyncCall(message, 10000);
     QDBusPendingCallWatcher watcher(call);
-    while (!watcher.isFinished())
-        QTest::qWait(20);
+    waitFor([&] { return watcher.isFinished(); }, 15000);
     return call.reply();
 }
 
@@ -120,7 +114,8 @@ TEST_F(DesktopSession, OnlyOurPlayerIsOnTheBusWhileThePagePlays)
     ASSERT_TRUE(firstSongRead());
     ASSERT_TRUE(waitFor([] { return !run(u"pactl"_s, {u"list"_s, u"short"_s, u"sink-inputs"_s}).isEmpty(); }, 20000))
         << "the page plays into the null sink";
-    // The engine's own player would appear within moments of the sound starting.
+    // The engine's own player would appear within moments of the sound starting; that none does
+    // can only be seen by looking again for a while.
     for (int i = 0; i < 6; ++i) {
         QTest::qWait(500);
         EXPECT_EQ(run(u"playerctl"_s, {u"-l"_s}).toStdString(), "Lumbra5");
@@ -185,6 +180,7 @@ TEST_F(DesktopSession, TaskBarsReadTheCaptionAsTheTitle)
 TEST_F(DesktopSession, TheMainWindowIsNeverRecreated)
 {
     ASSERT_TRUE(firstSongRead());
+    // A window made anew would come soon after the page shows; that none comes only time can show.
     QTest::qWait(1000);
     EXPECT_EQ(s_window->windowHandle(), s_firstWindow);
     EXPECT_EQ(s_window->winId(), s_firstId);

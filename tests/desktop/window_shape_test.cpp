@@ -27,9 +27,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
-    for (int waited = 0; !condition() && waited < ms; waited += 50)
-        QTest::qWait(50);
-    return condition();
+    return QTest::qWaitFor(condition, ms);
 }
 
 bool isBlack(QRgb pixel)
@@ -43,9 +41,27 @@ struct Look {
     int blackInRect = 0;   // pixels of the window's rectangle that show black over something that is not
 };
 
+// What the screen shows over `place` once it has stopped changing: the windows there have drawn
+// their last frame and taken their last shape.
 QImage grab(const QRect& place)
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    const auto shot = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    };
+    QImage last = shot();
+    EXPECT_TRUE(waitFor([&] {
+        QImage now = shot();
+        std::swap(now, last);
+        return now == last;
+    }, 5000)) << "the screen kept changing";
+    return last;
+}
+
+// Whether the opening slide of `popup` has come to an end.
+bool slideOver(scene::Scene& scene, scene::Popup& popup)
+{
+    const std::optional<scene::PropertyKey> offset = popup.resolveProperty(u"ContentOffset");
+    return offset && scene.animator().runningOn(popup, *offset) == 0;
 }
 
 // What the screen shows over `place` with a window of `shape` there, against what lies beneath it.
@@ -130,17 +146,20 @@ protected:
     // the same place shows once it is closed.
     static Look lookAtOpen(scene::Popup* popup)
     {
+        // A popup that closed just before left activation on no window at all: the popups are
+        // looked at again 100 ms later, and that must be over before this one opens.
+        QTest::qWait(150);
         popup->open();
         QWidget* window = s_view->popupWindow(*popup);
         EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
         if (!window)
             return {};
-        QTest::qWait(800);
+        EXPECT_TRUE(waitFor([popup] { return slideOver(s_main->scene, *popup); }, 5000));
         const QRect place = window->geometry();
-        const QRegion shape = shapeOf(*window);
         const QImage shown = grab(place);
+        const QRegion shape = shapeOf(*window);
         popup->close();
-        QTest::qWait(800);
+        EXPECT_TRUE(waitFor([popup] { return !s_view->popupWindow(*popup); }, 5000));
         return compare(shown, grab(place), shape);
     }
 
@@ -175,7 +194,6 @@ TEST_F(WindowShapes, ShapedPopupsAndWindowShowNoBlackOutsideTheirShape)
             EXPECT_GT(look.outside, 100) << "the volume popup has see-through margins";
         }
     }
-    QTest::qWait(200);
     EXPECT_EQ(lookAt(*s_window).blackOutside, 0);
     s_view->setShapesWindows(false);
 }
@@ -227,7 +245,7 @@ TEST_F(WindowShapes, ShapesFollowACompositingManagerAtRunTime)
     EXPECT_TRUE(waitFor([&] { return !monitor.isActive(); }, 5000));
     EXPECT_TRUE(waitFor([&] { return !window->mask().isEmpty(); }, 2000));
     popup->close();
-    QTest::qWait(500);
+    EXPECT_TRUE(waitFor([popup] { return !s_view->popupWindow(*popup); }, 5000));
     EXPECT_EQ(lookAtOpen(popup).blackOutside, 0);
     s_view->setShapesWindows(false);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QTimer>
 #include <QtTest/QTest>
 
 using namespace scene;
@@ -53,6 +54,14 @@ void expectConsistent(QAccessibleInterface* parent)
 }
 
 QString node(QAccessible::Role role, const QString& name) { return QStringLiteral("%1:%2").arg(int(role), 0, 16).arg(name); }
+
+// Runs what was posted to the event loop so far: a call posted now runs after all of it.
+void runPostedCalls(QObject& context)
+{
+    bool reached = false;
+    QTimer::singleShot(0, &context, [&reached] { reached = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&reached] { return reached; }));
+}
 
 } // namespace
 
@@ -110,7 +119,10 @@ TEST(Accessibility, TheSettingsPanelListsBoxesAndEditorsAndLeavesOutIgnoredParts
     radio.role = AccessRole::RadioButton;
     radio.checked = [&] { return chosen; };
     v.sample.get(u"RectNet").setAccessInfo(radio);
-    QTest::qWait(20); // the real editors appear
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QWidget* editor = v.view.editorFor(v.sample.get<TextBox>(u"saveText"));
+        return editor && editor->isVisible();
+    }));
     QAccessibleInterface* root = v.root();
     const QStringList children = childrenOf(root);
     EXPECT_TRUE(children.contains(node(QAccessible::CheckBox, QStringLiteral("是否使用代理服务器")))) << children.join(u'\n').toStdString();
@@ -141,13 +153,12 @@ TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
     EXPECT_EQ(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks, 0) << "the reader's call returns before the click runs";
-    QTest::qWait(10);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }));
 
     // A hidden or disabled button does nothing.
     next.setEnabled(false);
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTest::qWait(10);
+    runPostedCalls(v.view);
     EXPECT_TRUE(iface->state().disabled);
     EXPECT_EQ(clicks, 1);
 
@@ -157,11 +168,9 @@ TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
     QAccessibleInterface* slider = v.view.accessibility()->interfaceOf(bar);
     ASSERT_NE(slider->valueInterface(), nullptr);
     slider->valueInterface()->setCurrentValue(100.0);
-    QTest::qWait(10);
-    EXPECT_EQ(bar.value(), 100.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 100.0f; })) << bar.value();
     slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-    QTest::qWait(10);
-    EXPECT_GT(bar.value(), 100.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() > 100.0f; })) << bar.value();
 }
 
 // What a reader hears of changes needs a platform that carries them (the AT-SPI test covers it);
@@ -198,8 +207,7 @@ TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("分享"));
     EXPECT_EQ(access.viewOf(v.sample.get(u"btn_qq")), window);
     share.close();
-    QTest::qWait(600);
-    EXPECT_EQ(access.viewOf(v.sample.get(u"btn_qq")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return access.viewOf(v.sample.get(u"btn_qq")) == nullptr; }));
 
     // An element that leaves the scene takes its interface along.
     auto* lyricBox = v.sample.scene->find<ListBox>(u"lyricsbox");

@@ -64,7 +64,10 @@ TEST(KeyboardFocus, TabWalksTheControlsInReadingOrderRoundTheWindow)
     v.sample.get(u"pnSet").setVisible(true);
     v.sample.get(u"lbSetLeft_Skin").setHandler(SceneEvent::Click, [](Element&) {});
     v.sample.get(u"lbSetLeft_Skin").setTabStop(true);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QWidget* editor = v.view.editorFor(v.sample.get<TextBox>(u"AddressTextBox"));
+        return editor && editor->isVisible();
+    }));
     const std::vector<Element*> chain = tabChain(*v.sample.scene->root());
     QStringList names;
     for (const Element* e : chain)
@@ -90,7 +93,6 @@ TEST(KeyboardFocus, SpaceAndEnterActivateWhatTabReachesAndTheRingShowsOnlyForThe
     play.setHandler(SceneEvent::Click, [&](Element&) { ++plays; });
     // Just above the button, where the ring passes.
     auto ringPixel = [&] {
-        QTest::qWait(30);
         const QImage shot = v.view.grab().toImage();
         const QPointF above = play.mapTo(v.sample.scene->root(), QPointF(play.width() / 2, -3));
         return shot.pixelColor(above.toPoint());

@@ -72,17 +72,21 @@ TEST(Popup, EscapeAndActivationOfTheMainWindowCloseAPopupThatDoesNotStay)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(share.isOpen());
 
-    QTest::qWait(150); // activation settles back on the main window
+    // Activation passed through no window at all as the popup closed: the look again 100 ms later
+    // must be over before the popup opens anew, and nothing outside shows when it is.
+    QTest::qWait(150);
     share.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.view.popupWindow(share)));
     auto& volume = h.sample.get<Popup>(u"vgpPopvolume");
     volume.open();
     // Activation moving to another open popup keeps the first one open.
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.view.popupWindow(volume)));
+    // Staying open can only be seen by letting time pass: when activation passes through no
+    // window at all, the popups are looked at again 100 ms later.
     QTest::qWait(150);
     EXPECT_TRUE(share.isOpen());
     h.view.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(!share.isOpen(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !share.isOpen(); }));
     EXPECT_FALSE(volume.isOpen());
 
     // A message popup stays open through Escape and activation changes.

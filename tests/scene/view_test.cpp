@@ -34,7 +34,7 @@ struct ShownView {
         view.move(100, 100);
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return view.paintCount() > 0; }));
     }
 };
 
@@ -45,6 +45,7 @@ TEST(SceneView, IdleWindowPaintsNothingAndChangesRepaintOnlyTheirArea)
     ShownView v;
     const int settled = v.view.paintCount();
     EXPECT_GT(settled, 0);
+    // That nothing paints can only be seen by letting time pass.
     QTest::qWait(300);
     EXPECT_EQ(v.view.paintCount(), settled);
     EXPECT_FALSE(v.sample.scene->animator().timerActive());
@@ -55,8 +56,7 @@ TEST(SceneView, IdleWindowPaintsNothingAndChangesRepaintOnlyTheirArea)
     ASSERT_FALSE(dirty.empty());
     for (const QRectF& r : dirty)
         EXPECT_TRUE(QRectF(410, 103, 323, 46).contains(r)) << r.x() << "," << r.y();
-    QTest::qWait(50);
-    EXPECT_GT(v.view.paintCount(), settled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.view.paintCount() > settled; }));
 
     // Changes inside a closed popup or a hidden panel repaint nothing.
     dirty.clear();
@@ -165,19 +165,22 @@ TEST(TextBox, RealEditorsFollowTheElementBothWays)
     ShownView v;
     v.sample.get(u"pnFmPlay").setVisible(false);
     v.sample.get(u"pnSet").setVisible(true);
-    QTest::qWait(20);
     auto& address = v.sample.get<TextBox>(u"AddressTextBox");
     QLineEdit* editor = nullptr;
     QLineEdit* password = nullptr;
     QLineEdit* folder = nullptr;
-    for (auto* e : v.view.findChildren<QLineEdit*>()) {
-        if (e->geometry().contains(QPoint(240 + 198 + 89, 86 + 65 + 13)))
-            editor = e;
-        if (e->geometry().contains(QPoint(240 + 198 + 89, 86 + 170 + 13)))
-            password = e;
-        if (e->geometry().contains(QPoint(240 + 146 + 80, 86 + 210 + 14)))
-            folder = e;
-    }
+    // The editors show the panel with the next turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (auto* e : v.view.findChildren<QLineEdit*>()) {
+            if (e->geometry().contains(QPoint(240 + 198 + 89, 86 + 65 + 13)))
+                editor = e;
+            if (e->geometry().contains(QPoint(240 + 198 + 89, 86 + 170 + 13)))
+                password = e;
+            if (e->geometry().contains(QPoint(240 + 146 + 80, 86 + 210 + 14)))
+                folder = e;
+        }
+        return editor && password && folder && editor->isVisible();
+    }));
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(password, nullptr);
     ASSERT_NE(folder, nullptr);
@@ -189,8 +192,7 @@ TEST(TextBox, RealEditorsFollowTheElementBothWays)
     int focusIn = 0;
     address.setHandler(SceneEvent::EnterFocus, [&](Element&) { ++focusIn; });
     editor->setFocus();
-    QTest::qWait(10);
-    EXPECT_EQ(v.sample.scene->focused(), &address);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.sample.scene->focused() == &address; }));
     EXPECT_EQ(focusIn, 1);
     QTest::keyClicks(editor, QStringLiteral("proxy"));
     // A committed input-method string (Chinese input) reaches the element too.
@@ -200,10 +202,8 @@ TEST(TextBox, RealEditorsFollowTheElementBothWays)
     EXPECT_EQ(address.text(), u"proxy代理");
 
     address.setText(QStringLiteral("10.0.0.1"));
-    QTest::qWait(10);
-    EXPECT_EQ(editor->text(), u"10.0.0.1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->text() == u"10.0.0.1"; })) << editor->text().toStdString();
 
     v.sample.get(u"RectNet").setVisible(false);
-    QTest::qWait(10);
-    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
 }
