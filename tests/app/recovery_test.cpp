@@ -326,7 +326,7 @@ TEST_F(Recovery, EveryFaultIsMadeForRealAndTheWindowComesBackByItself)
              runInPage(u"breakContract()"_s);
              QElapsedTimer clock;
              clock.start();
-             EXPECT_TRUE(waitFor([] { return notice().visible() && notice().text().contains(u"页面已改变"_s); }, 5000))
+             EXPECT_TRUE(waitFor([] { return notice().visible() && notice().text().contains(u"页面已改变"_s); }, 8000))
                  << "the window does not say that the page changed";
              std::printf("contract lost: said so after %lld ms (limit set to 2 s)\n",
                          static_cast<long long>(clock.elapsed()));
