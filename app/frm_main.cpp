@@ -8,14 +8,17 @@
 
 #include <cstdio>
 
+#include "app/page_memory_limit.h"
 #include "app/service_address.h"
 #include "app/update_agent.h"
 #include "app/window_access.h"
 #include "assets/pictures.h"
 #include "settings/save_path.h"
 #include "page/page_host.h"
+#include "page/page_recovery.h"
 #include "platform/compositing.h"
 #include "platform/mpris/mpris_service.h"
+#include "platform/process_memory.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -95,6 +98,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
 
     bindFormHandlers();
     connectMediaControls();
+    connectPageRecovery();
     m_access = std::make_unique<WindowAccess>(*this, m_main->form, *m_wbParse->view());
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(kApplicationTitle.toString());
@@ -180,6 +184,35 @@ void TfrmMain::connectMediaControls()
         m_markers->titleShown(song.title);
         m_mpris->songChanged({song.title, song.artist, song.album, song.length, cover});
     };
+}
+
+void TfrmMain::connectPageRecovery()
+{
+    m_pageNotice = std::make_unique<player::PageNotice>(m_main->form, *m_playback);
+    m_contractWatch = std::make_unique<player::ContractWatch>(
+        *m_wbParse, [this](std::function<void()> handler) { handle(std::move(handler), &m_contractWatch); },
+        player::ContractWatch::Options{});
+    connect(m_contractWatch.get(), &player::ContractWatch::unreadableChanged, this, [this](bool unreadable) {
+        m_pageNotice->setPageUnreadable(unreadable);
+        m_nowPlaying->setReportsHeld(unreadable);
+    });
+    player::MemoryGuard::Options memory;
+    memory.limitBytes = configuredPageMemoryLimit(m_registry);
+    m_memoryGuard = std::make_unique<player::MemoryGuard>(
+        *m_wbParse->webPage(), memory, [](std::int64_t pid) { return platform::processMemoryBytes(pid); });
+    // Checked when a song has been read, the one moment a load interrupts nothing.
+    m_nowPlaying->songRead = [this, shown = std::move(m_nowPlaying->songRead)](const player::Song& song,
+                                                                              const QByteArray& cover) {
+        if (shown)
+            shown(song, cover);
+        m_memoryGuard->songChanged();
+    };
+    page::PageRecovery* recovery = m_wbParse->recovery();
+    if (!recovery)
+        return;
+    connect(recovery, &page::PageRecovery::pageLost, this, [this] { m_pageNotice->pageLost(); });
+    connect(recovery, &page::PageRecovery::pageBack, this, [this] { m_pageNotice->pageBack(); });
+    connect(recovery, &page::PageRecovery::pageLoaded, this, [this] { m_contractWatch->pageLoaded(); });
 }
 
 void TfrmMain::buildTrayMenu()

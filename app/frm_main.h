@@ -19,7 +19,10 @@
 #include "lyrics/lyric_sync.h"
 #include "player/channel_list.h"
 #include "page/handler_gate.h"
+#include "player/contract_watch.h"
+#include "player/memory_guard.h"
 #include "player/now_playing.h"
+#include "player/page_notice.h"
 #include "player/playback_controls.h"
 #include "platform/desktop.h"
 #include "settings/page_proxy.h"
@@ -71,6 +74,9 @@ public:
     mainwindow::MainForm& form() { return m_main->form; }
     page::PageHost& wbParse() { return *m_wbParse; }
     const lyrics::LyricSync& lyrics() const { return *m_lyrics; }
+    player::ContractWatch& contractWatch() { return *m_contractWatch; }
+    const player::PlaybackControls& playback() const { return *m_playback; }
+    const player::MemoryGuard& memoryGuard() const { return *m_memoryGuard; }
     // Handler names of the form that nothing carries (empty when everything is wired).
     const QStringList& unboundHandlers() const { return m_unboundHandlers; }
 
@@ -95,6 +101,8 @@ private:
     void bindFormHandlers();
     // Media keys and the desktop's player widgets act through the same handlers as the buttons.
     void connectMediaControls();
+    // A page that went away or changed is said so in the window, and comes back by itself.
+    void connectPageRecovery();
     // Starts the web engine and requests the service page; the page host of the window.
     std::unique_ptr<page::PageHost> openServicePage();
     QString serviceAddress();
@@ -119,6 +127,9 @@ private:
     std::unique_ptr<player::PlaybackControls> m_playback;
     std::unique_ptr<player::ChannelList> m_channels;
     std::unique_ptr<player::NowPlaying> m_nowPlaying;
+    std::unique_ptr<player::PageNotice> m_pageNotice;
+    std::unique_ptr<player::ContractWatch> m_contractWatch;
+    std::unique_ptr<player::MemoryGuard> m_memoryGuard;
     mainwindow::PanelTransitions m_transitions;
     report::FeedbackForm m_feedback;
     report::ShareButtons m_share;

@@ -38,6 +38,10 @@ JsBridge::JsBridge(QWebEnginePage* page, HandlerGate* gate, int timeoutMs)
         breaker->stuck = false;
         breaker->probing = false;
     });
+    // A page without a renderer answers nothing until it is loaded again: calls fail at once.
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [breaker = m_breaker] {
+        breaker->stuck = true;
+    });
 }
 
 void JsBridge::install()
@@ -122,6 +126,7 @@ QVariant JsBridge::runAndWait(const QString& script)
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(m_page.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(m_page.data(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         limit.start(m_timeoutMs);
         loop.exec();
     }

@@ -2,6 +2,7 @@
 
 #include "page/handler_gate.h"
 #include "page/js_bridge.h"
+#include "page/page_recovery.h"
 #include "page/read_json.h"
 #include "page/web_page.h"
 
@@ -112,14 +113,13 @@ PageHost::PageHost(QWidget* parent, Options options) : m_options(options), m_cac
     connect(m_page, &QWebEnginePage::loadStarted, this, &PageHost::readsMayHaveChanged);
     connect(m_page, &QWebEnginePage::urlChanged, this, &PageHost::readsMayHaveChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &PageHost::readsMayHaveChanged);
-    m_retryDelayMs = options.retryFirstMs;
-    m_retry = new QTimer(this);
-    m_retry->setSingleShot(true);
-    connect(m_retry, &QTimer::timeout, this, [this] {
-        if (m_view && !m_loadedOnce)
-            m_view->load(m_target);
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &PageHost::loadFinished);
+    if (options.retryFirstMs > 0) {
+        PageRecovery::Options recovery;
+        recovery.firstDelayMs = options.retryFirstMs;
+        recovery.maxDelayMs = options.retryMaxMs;
+        m_recovery = new PageRecovery(m_page, recovery, [this] { return m_target.isEmpty() ? m_page->url() : m_target; });
+    }
+    connect(m_page, &QWebEnginePage::loadFinished, this, &PageHost::readsMayHaveChanged);
     connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
                 if (m_proxy.apply && proxyHost == m_proxy.host && !m_proxy.user.isEmpty()) {
@@ -138,7 +138,7 @@ std::unique_ptr<PageHost> PageHost::createHidden(QWidget* mainWindow, HandlerGat
 {
     Options options;
     options.gate = gate;
-    options.retryFirstMs = 1000;
+    options.retryFirstMs = 2000;
     // A Wayland client cannot place a window; a window of its own would show on the screen.
     if (QGuiApplication::platformName().startsWith(u"wayland")) {
         auto host = std::make_unique<PageHost>(mainWindow, options);
@@ -202,21 +202,6 @@ void PageHost::Navigate(const QString& url)
 void PageHost::readsMayHaveChanged()
 {
     m_cache.clear();
-}
-
-void PageHost::loadFinished(bool ok)
-{
-    readsMayHaveChanged();
-    if (ok) {
-        m_loadedOnce = true;
-        m_retry->stop();
-        return;
-    }
-    // Once anything has loaded, the page itself knows best what to do about a failed load.
-    if (m_loadedOnce || m_options.retryFirstMs <= 0 || m_target.isEmpty() || m_retry->isActive())
-        return;
-    m_retry->start(m_retryDelayMs);
-    m_retryDelayMs = std::min(m_retryDelayMs * 2, std::max(m_options.retryMaxMs, m_options.retryFirstMs));
 }
 
 QVariant PageHost::call(const char* op, const QJsonArray& args)

@@ -31,6 +31,7 @@ namespace page {
 
 class HandlerGate;
 class JsBridge;
+class PageRecovery;
 class WebPage;
 
 class PageHost : public QObject {
@@ -46,8 +47,9 @@ public:
         HandlerGate* gate = nullptr;
         // How long one page call may wait for its answer before it fails.
         int callTimeoutMs = 15000;
-        // While no page has loaded yet, a failed load is tried again after this long, doubling
-        // up to retryMaxMs (the network may come up after the program). 0: no retries.
+        // A failed load of the main frame or a renderer that ended is answered with a new load of
+        // the service page at once; while the faults go on, after this long, doubling up to
+        // retryMaxMs. 0: nothing is loaded again.
         int retryFirstMs = 0;
         int retryMaxMs = 60000;
         // A kept answer is given again for at most this long, as a net for changes that no page
@@ -70,6 +72,8 @@ public:
     QWebEngineView* view() const;
     QWebEnginePage* webPage() const;
     QWebEngineProfile* profile() const;
+    // What brings the page back after a fault; none when the host loads nothing again.
+    PageRecovery* recovery() const { return m_recovery; }
 
     // An existing folder is shown as "file:///" + the address; blank after trimming: nothing;
     // anything else is loaded as given. Returns at once.
@@ -150,7 +154,6 @@ private:
     ReadCache::Answer ask(const ReadRequest& request, AnswerDecoder decode);
     // Every kept answer is dropped: the next reads ask the page.
     void readsMayHaveChanged();
-    void loadFinished(bool ok);
 
     // What the lyric read was last asked with, and the request made of it: the lyric tick asks the
     // same twice a second, and making the text cost more than finding its kept answer.
@@ -175,11 +178,9 @@ private:
     std::unique_ptr<QWidget> m_window;  // the view's own window, where it has one
     WebPage* m_page = nullptr;         // owned by the view
     std::unique_ptr<JsBridge> m_bridge;
-    // The address Navigate last loaded, tried again until a first load succeeds.
+    // The address Navigate last loaded, loaded again after a fault.
     QUrl m_target;
-    bool m_loadedOnce = false;
-    int m_retryDelayMs = 0;
-    QTimer* m_retry = nullptr;  // a child of this host
+    PageRecovery* m_recovery = nullptr;  // a child of the page
     std::uint64_t m_pageCalls = 0;
     ReadCache m_cache;
     std::optional<LyricRequest> m_lyricRequest;

@@ -147,23 +147,39 @@ MixerVolume::MixerVolume(std::chrono::milliseconds timeout) : m_connection(std::
 
 MixerVolume::~MixerVolume() = default;
 
-int MixerVolume::read()
+struct MixerVolume::Volume {
+    pa_cvolume value;
+};
+
+MixerVolume::Volume MixerVolume::sinkVolume()
 {
-    // A restarted sound server gets a new connection.
     if (!m_connection->ready())
         m_connection = std::make_unique<Connection>(m_connection->timeout());
-    const auto volume = m_connection->sinkVolume();
-    return channelValue(pa_cvolume_max(&volume)) / 256;
+    try {
+        return Volume{m_connection->sinkVolume()};
+    } catch (const std::runtime_error&) {
+        // The connection learns that its server went away only while it waits for an answer.
+        if (m_connection->ready())
+            throw;
+    }
+    m_connection = std::make_unique<Connection>(m_connection->timeout());
+    return Volume{m_connection->sinkVolume()};
+}
+
+int MixerVolume::read()
+{
+    const Volume volume = sinkVolume();
+    return channelValue(pa_cvolume_max(&volume.value)) / 256;
 }
 
 void MixerVolume::write(int v)
 {
     v = std::clamp(v, 0, 255);
-    if (v == read())
+    Volume volume = sinkVolume();
+    if (v == channelValue(pa_cvolume_max(&volume.value)) / 256)
         return;
-    auto volume = m_connection->sinkVolume();
-    pa_cvolume_scale(&volume, paVolume(v * 256));
-    m_connection->setSinkVolume(volume);
+    pa_cvolume_scale(&volume.value, paVolume(v * 256));
+    m_connection->setSinkVolume(volume.value);
 }
 
 void MixerVolume::write(double v)

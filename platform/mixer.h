@@ -15,8 +15,8 @@ public:
     MixerVolume(const MixerVolume&) = delete;
     MixerVolume& operator=(const MixerVolume&) = delete;
 
-    // The louder channel of the default sink, 0-255 (normal volume is 255). Throws std::runtime_error
-    // when the server no longer answers.
+    // The louder channel of the default sink, 0-255 (normal volume is 255). A sound server that
+    // restarted is connected to again; throws std::runtime_error when none answers.
     int read();
     // Limits v to 0-255; writes nothing when it equals read(), else sets the louder channel to v*256
     // keeping the balance.
@@ -26,6 +26,10 @@ public:
 
 private:
     class Connection;
+    // The default sink's volume; a sound server that went away (restarted) is connected to anew.
+    struct Volume;
+    Volume sinkVolume();
+
     std::unique_ptr<Connection> m_connection;
 };
 

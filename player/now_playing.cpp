@@ -86,6 +86,8 @@ void NowPlaying::wbParseTitleChange(const QString& text)
 
 void NowPlaying::sendPlayStatus(const char* status)
 {
+    if (m_reportsHeld)
+        return;
     report::ReportSources sources = m_reports ? *m_reports : report::defaultReportSources();
     report::TSendLSStatus::Create(m_song.title.toStdString(), m_song.artist.toStdString(), status, std::move(sources));
 }
@@ -136,6 +138,8 @@ void NowPlaying::tmrHtmlDocEndTimer()
     if (m_song.title != kPlaceholderTitle)
         sendPlayStatus("2");
     readSong();
+    // A song that could be read is no unreadable page's, whatever the contract's watch last saw.
+    m_reportsHeld = false;
     sendPlayStatus("1");
 
     const Song song = m_song;

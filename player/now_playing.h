@@ -59,6 +59,9 @@ public:
     void setCoverFetcher(CoverFetcher fetcher) { m_fetchCover = std::move(fetcher); }
     // True while a document read waits for its cover.
     bool reading() const { return m_state->reading; }
+    // While the page does not keep its contract, what it shows is no song to report; the next read
+    // that goes through sends its reports again.
+    void setReportsHeld(bool held) { m_reportsHeld = held; }
 
 private:
     void sendPlayStatus(const char* status);
@@ -80,6 +83,7 @@ private:
     CoverFetcher m_fetchCover = downloadCover;
     // Counts the titles that enabled the read, so a read learns of a title that came while it waited.
     std::uint64_t m_titleSerial = 0;
+    bool m_reportsHeld = false;
     // Shared with a read that waits for its cover, which may outlive this object: `gone` ends the
     // transfer at once and tells the read not to touch anything any more.
     struct ReadState {

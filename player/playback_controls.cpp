@@ -54,6 +54,12 @@ void PlaybackControls::changePlayStatus(int& playstutas)
         playStateChanged(playstutas);
 }
 
+void PlaybackControls::showPlayState(int state)
+{
+    if (PlayState != state)
+        changePlayStatus(PlayState);
+}
+
 void PlaybackControls::btnFmPlay_PlayClick()
 {
     clickPageElement(page::service::kPlayButton);

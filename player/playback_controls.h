@@ -34,6 +34,9 @@ public:
     void btnFmPlay_NextClick();
     void imgLastAlbumClick();
     void changePlayStatus(int& playstutas);
+    // Shows the play state `state` (1 playing, 0 paused) that the page took on by itself, without
+    // clicking it: a page that went away stopped playing, a page loaded again plays.
+    void showPlayState(int state);
     // 0: the page's mute point; any other value: its volume point.
     void adjustVolume(int i);
     void btnFmPlay_VolumeClick();

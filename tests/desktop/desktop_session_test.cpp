@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -14,6 +15,8 @@
 #include <QWindow>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 
 #include "app/frm_main.h"
 #include "tests/support/null_sink_server.h"
@@ -74,6 +77,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        delete s_trayHost;
         delete s_window;
         delete s_registry;
         delete s_home;
@@ -87,6 +91,8 @@ protected:
     }
 
     static inline test_support::NullSinkServer* s_pulse = nullptr;
+    // The tray host started again by the test, after the desktop's own was killed.
+    static inline QProcess* s_trayHost = nullptr;
     static inline QTemporaryDir* s_home = nullptr;
     static inline platform::Registry* s_registry = nullptr;
     static inline app::TfrmMain* s_window = nullptr;
@@ -185,6 +191,58 @@ TEST_F(DesktopSession, TheMainWindowIsNeverRecreated)
     EXPECT_EQ(s_window->windowHandle(), s_firstWindow);
     EXPECT_EQ(s_window->winId(), s_firstId);
     EXPECT_EQ(s_window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+// A panel that restarts takes its tray host with it: the item registers with the new host at once.
+TEST_F(DesktopSession, TheTrayItemRegistersAgainWithARestartedHost)
+{
+    ASSERT_TRUE(firstSongRead());
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"panel"_s);
+    const auto registeredItems = [&bus] {
+        auto get = QDBusMessage::createMethodCall(u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s,
+                                                  u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.kde.StatusNotifierWatcher"_s << u"RegisteredStatusNotifierItems"_s;
+        const QDBusMessage answer = callAndWait(bus, get);
+        return answer.arguments().isEmpty() ? QStringList()
+                                            : answer.arguments().first().value<QDBusVariant>().variant().toStringList();
+    };
+    ASSERT_TRUE(waitFor([&] { return !registeredItems().isEmpty(); }, 10000));
+
+    auto owner = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
+    owner << u"org.kde.StatusNotifierWatcher"_s;
+    const QDBusMessage pid = callAndWait(bus, owner);
+    ASSERT_FALSE(pid.arguments().isEmpty()) << pid.errorMessage().toStdString();
+    ASSERT_EQ(::kill(pid_t(pid.arguments().first().toUInt()), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !bus.interface()->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s); }, 5000));
+
+    s_trayHost = new QProcess;
+    s_trayHost->start(QString::fromUtf8(LUMBRA_SNI_WATCHER), {});
+    bool ready = false;
+    ASSERT_TRUE(waitFor([&] { return ready = ready || (s_trayHost->canReadLine() && s_trayHost->readLine().startsWith("ready")); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(waitFor([&] { return !registeredItems().isEmpty(); }, 2000)) << "the item did not come back within 2 s";
+    std::printf("tray host restarted: item registered again after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    QDBusConnection::disconnectFromBus(u"panel"_s);
+}
+
+// The sound server restarts under the running program: the volume bar acts on the new one.
+TEST_F(DesktopSession, TheVolumeReachesARestartedSoundServer)
+{
+    ASSERT_TRUE(firstSongRead());
+    delete s_pulse;
+    s_pulse = nullptr;
+    s_pulse = new test_support::NullSinkServer;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"volume-after-restart"_s);
+    auto message = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.Lumbra5"_s, u"/org/mpris/MediaPlayer2"_s,
+                                                  u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+    message << u"org.mpris.MediaPlayer2.Player"_s << u"Volume"_s << QVariant::fromValue(QDBusVariant(0.25));
+    const QDBusMessage reply = callAndWait(bus, message);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    platform::MixerVolume mixer;
+    EXPECT_TRUE(waitFor([&] { return std::abs(mixer.read() - 64) <= 1; }, 5000)) << "the new server's volume " << mixer.read();
+    QDBusConnection::disconnectFromBus(u"volume-after-restart"_s);
 }
 
 }  // namespace

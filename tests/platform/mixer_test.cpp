@@ -83,6 +83,22 @@ TEST_F(MixerTest, KeepsTheBalanceAndWritesNothingWhenEqual)
     EXPECT_EQ(raw(), (std::vector<long>{32800, 32800}));
 }
 
+// A sound server that restarts (PulseAudio, or PipeWire's pulse server after an update): the very
+// next change of the bar reaches the new server.
+TEST_F(MixerTest, FollowsTheSoundServerThroughARestart)
+{
+    MixerVolume volume;
+    volume.write(100);
+    s_server.reset();
+    s_server = std::make_unique<test_support::NullSinkServer>();
+    setRaw("65536");
+    volume.write(60);
+    const auto channels = raw();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_NEAR(channels[0], 60 * 256 * 65536.0 / 65535, 1);
+    EXPECT_EQ(volume.read(), 60);
+}
+
 TEST(MixerWithoutServer, TellsThatTheDeviceCannotBeOpened)
 {
     testing::TempFolder nowhere;

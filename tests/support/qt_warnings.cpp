@@ -31,7 +31,7 @@ bool harmlessQtWarning(const char* category, const QString& message)
     // The pages' own console: what a page script logs is the page's business.
     if (category && std::strcmp(category, "js") == 0)
         return true;
-    static constexpr std::array<QLatin1StringView, 5> knownStarts{
+    static constexpr std::array<QLatin1StringView, 6> knownStarts{
         // No session in a test run.
         QLatin1StringView("QStandardPaths: XDG_RUNTIME_DIR not set"),
         // The web engine on the offscreen platform, with the GPU switched off, draws in software.
@@ -42,6 +42,9 @@ bool harmlessQtWarning(const char* category, const QString& message)
         QLatin1StringView("QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged"),
         // The picture decoder reporting the broken pictures that tests feed it.
         QLatin1StringView("libpng "),
+        // The engine asks the hidden page's window, which never takes focus, to activate when the
+        // view of a new renderer comes up (a renderer that died and was started again).
+        QLatin1StringView("requestActivate() called for "),
     };
     for (const QLatin1StringView start : knownStarts)
         if (message.startsWith(start))
