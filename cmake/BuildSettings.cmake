@@ -13,3 +13,19 @@ target_compile_definitions(lumbra_build_settings INTERFACE
     LUMBRA_VERSION_TEXT="${PROJECT_VERSION}")
 # Sources include each other by folder: #include "platform/registry.h".
 target_include_directories(lumbra_build_settings INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+
+# A faster linker where Debian has one: the test programs are many, and most of them link Qt WebEngine.
+option(LUMBRA_FAST_LINKER "Link with mold (or lld) when one is installed" ON)
+if(LUMBRA_FAST_LINKER)
+  find_program(LUMBRA_MOLD mold)
+  find_program(LUMBRA_LLD ld.lld)
+  if(LUMBRA_MOLD)
+    add_link_options(-fuse-ld=mold)
+  elseif(LUMBRA_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# The test programs' own sources: light optimisation and line tables only, a third less compile time
+# than the program's settings. The code under test is built as the program is.
+set(LUMBRA_TEST_COMPILE_OPTIONS -O1 -g1)
