@@ -97,13 +97,9 @@ bool typingInEditor()
 
 void installMainWindowAccessibility()
 {
+    // Installing twice is harmless: Qt keeps each factory once. Interfaces Qt made before stay as
+    // they are; they belong to Qt's cache, which the platform's bridge may still be holding on to.
     QAccessible::installFactory(mainWindowFactory);
-    // The platform layer asked for the application at start-up; that answer predates the factory.
-    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
-    if (app && !dynamic_cast<ReaderApplication*>(app)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(app));
-        QAccessible::queryAccessibleInterface(qApp);
-    }
 }
 
 WindowAccess::WindowAccess(QWidget& window, mainwindow::MainForm& form, QWidget& page) : f(form)

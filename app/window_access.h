@@ -35,7 +35,8 @@ private:
 };
 
 // Makes the main window list only its scene and the application leave out windows kept from readers:
-// the hidden page stays out of the tree, in the main window or in a window of its own.
+// the hidden page stays out of the tree, in the main window or in a window of its own. The
+// application's own interface comes from here only when this runs before the application is made.
 void installMainWindowAccessibility();
 
 }  // namespace app

@@ -156,12 +156,17 @@ QStringList ElementAccessible::actionNames() const
 
 void ElementAccessible::later(void (*step)(Element&, float), float argument)
 {
-    SceneAccessibility* registry = &m_registry;
-    Element* element = &m_element;
+    // The element is found again by its interface's id, never by its address: an element that
+    // left the scene in the meantime takes its id along, while a new one may take its address.
+    const QAccessible::Id id = QAccessible::uniqueId(this);
     QPointer<SceneView> view = &m_registry.mainView();
-    QTimer::singleShot(0, view.data(), [view, registry, element, step, argument] {
-        if (view && registry->isLive(element) && isShown(*element) && isEnabledUpwards(*element))
-            step(*element, argument);
+    QTimer::singleShot(0, view.data(), [view, id, step, argument] {
+        auto* iface = dynamic_cast<ElementAccessible*>(QAccessible::accessibleInterface(id));
+        if (!view || !iface || !iface->isValid())
+            return;
+        Element& element = iface->element();
+        if (isShown(element) && isEnabledUpwards(element))
+            step(element, argument);
     });
 }
 

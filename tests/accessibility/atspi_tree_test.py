@@ -4,13 +4,16 @@
 On an X server, session bus and accessibility bus of its own, it starts Lumbra5 on the built-in
 station and checks: every push button has a name, the player's buttons carry the window's words,
 the song title is a label, the hidden page is not in the tree, and pressing "切歌" through the
-accessibility action skips the song (the title changes and the change is announced).
+accessibility action skips the song (the title changes and the change is announced). Last it
+quits through the desktop's media-player interface while the reader's bus is up: the program must
+end with status 0 and without a sanitizer's report.
 
     atspi_tree_test.py <Lumbra5> <demo folder>
 
 Exit 77 (skipped) when a tool is missing, except under CI=true where that fails.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,7 +38,7 @@ def fail(message, log=None):
 
 
 def check_tools():
-    for tool in ("Xvfb", "dbus-run-session"):
+    for tool in ("Xvfb", "dbus-run-session", "dbus-send"):
         if not shutil.which(tool):
             missing(tool)
     if not os.access(LAUNCHER, os.X_OK):
@@ -58,6 +61,24 @@ def start_x(tmp, procs):
     if not number:
         fail("Xvfb did not start")
     return ":" + number
+
+
+SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer")
+
+
+def quit_cleanly(program, log):
+    """Asks the program to quit as a desktop's player widget does, and checks how it ended."""
+    subprocess.run(["dbus-send", "--session", "--type=method_call", "--dest=org.mpris.MediaPlayer2.Lumbra5",
+                    "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"], check=True)
+    try:
+        status = program.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        fail("the program did not quit", log)
+    with open(log, encoding="utf-8", errors="replace") as f:
+        report = [line for line in f if SANITIZER_REPORT.search(line)]
+    if status != 0 or report:
+        fail(f"quitting ended with status {status}" + (f" and a sanitizer report: {report[:3]}" if report else ""), log)
+    print("quit with status 0")
 
 
 def walk(acc, depth=0):
@@ -198,6 +219,7 @@ def main():
         print("settings push buttons:", names)
         if not all(names) or "确定" not in names or "取消" not in names:
             fail("a settings button has no name")
+        quit_cleanly(procs[-1], log)
         print("PASS")
     finally:
         for p in reversed(procs):
