@@ -135,6 +135,8 @@ void NowPlaying::tmrHtmlDocEndTimer()
     if (m_song.title != kPlaceholderTitle)
         sendPlayStatus("2");
     readSong();
+    if (songShown && m_song.title != kPlaceholderTitle)
+        songShown(m_song);
     sendPlayStatus("1");
 
     const Song song = m_song;
