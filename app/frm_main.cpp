@@ -99,7 +99,7 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     bindFormHandlers();
     connectMediaControls();
     connectPageRecovery();
-    m_access = std::make_unique<WindowAccess>(*this, m_main->form, *m_wbParse->view());
+    m_access = std::make_unique<WindowAccess>(*this, *m_view, m_main->form, *m_wbParse->view());
     TrayIcon1.setIcon(lumbra::assets::programIcon());
     TrayIcon1.setToolTip(kApplicationTitle.toString());
     TrayIcon1.setContextMenu(&pmtrayIcon1);
@@ -179,6 +179,8 @@ void TfrmMain::connectMediaControls()
         m_mpris->playStateChanged(state);
         m_mpris->refresh();
     };
+    m_playback->muteChanged = [this](bool muted) { m_access->muteChanged(muted); };
+    m_nowPlaying->songShown = [this](const player::Song& song) { m_access->songShown(song); };
     m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
     m_nowPlaying->songRead = [this](const player::Song& song, const QByteArray& cover) {
         m_markers->titleShown(song.title);

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/frm_main.h"
 #include "app/last_chance.h"
+#include "app/window_access.h"
 #include "page/engine_flags.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
 
     page::switchOffEngineMediaControls();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before the application: the platform's bridge asks for the application's interface as it starts.
+    app::installMainWindowAccessibility();
     QApplication application(argc, argv);
     try {
         if (!platform::IsFirstInstance(kInstanceMutexName))

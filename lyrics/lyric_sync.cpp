@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +37,19 @@ std::vector<scene::ListItem*> itemsOf(const scene::ListBox& box)
 
 }  // namespace
 
-LyricSync::LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse) : m_form(form), m_wbParse(wbParse) {}
+LyricSync::LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse) : m_form(form), m_wbParse(wbParse)
+{
+    scene::AccessInfo info = m_form.lyricsbox->accessInfo();
+    info.current = [this]() -> const scene::Element* { return m_currentLine; };
+    m_form.lyricsbox->setAccessInfo(std::move(info));
+}
+
+LyricSync::~LyricSync()
+{
+    scene::AccessInfo info = m_form.lyricsbox->accessInfo();
+    info.current = nullptr;
+    m_form.lyricsbox->setAccessInfo(std::move(info));
+}
 
 void LyricSync::createLyricLines()
 {
@@ -114,6 +127,7 @@ void LyricSync::rebuild()
     if (m_scroll != 0 && box.scene())
         box.scene()->animator().stop(m_scroll, false);
     m_scroll = 0;
+    m_currentLine = nullptr;
     box.clear();
     // One pass: the box is laid out once for all lines, not once per line.
     std::vector<std::unique_ptr<scene::ListItem>> lines;
@@ -211,6 +225,18 @@ void LyricSync::highlight(const std::vector<scene::ListItem*>& items, std::int32
         m_currentLook = {current, current->paintRevision(), scene ? scene->revision() : 0};
     }
     currentLyricIndex = idx;
+    markCurrent(*items[std::size_t(idx)]);
+}
+
+void LyricSync::markCurrent(scene::ListItem& line)
+{
+    // A reader hears the current line move: the line left and the line reached change state.
+    scene::Scene* lines = line.scene();
+    if (!lines || &line == m_currentLine)
+        return;
+    if (scene::ListItem* left = std::exchange(m_currentLine, &line))
+        lines->notify(*left, scene::SceneChange::State);
+    lines->notify(line, scene::SceneChange::State);
 }
 
 const QString& LyricSync::fullText(std::size_t index, const QString& shown) const

@@ -25,7 +25,11 @@ namespace lyrics {
 
 class LyricSync {
 public:
+    // Tells screen readers which line of the list box is the current one, for as long as it lives.
     LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse);
+    ~LyricSync();
+    LyricSync(const LyricSync&) = delete;
+    LyricSync& operator=(const LyricSync&) = delete;
 
     // The line list exists from this start-up step until releaseLyricLines(); a tick outside that
     // time does nothing at all.
@@ -59,6 +63,7 @@ private:
     void fadeOutBehind(const std::vector<scene::ListItem*>& items, std::int32_t idx);
     void scrollUp(std::int32_t lines);
     void highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx);
+    void markCurrent(scene::ListItem& line);
     const QString& fullText(std::size_t index, const QString& shown) const;
 
     // The current line's look as last applied. Measuring the line to fit it is most of a paused
@@ -76,6 +81,8 @@ private:
     std::vector<QString> m_boxTexts;
     scene::AnimationId m_scroll = 0;
     bool m_inTick = false;
+    // The line highlighted as current, while it is in the box: a reader's selected line.
+    scene::ListItem* m_currentLine = nullptr;
 };
 
 }  // namespace lyrics

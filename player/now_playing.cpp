@@ -140,6 +140,8 @@ void NowPlaying::tmrHtmlDocEndTimer()
     readSong();
     // A song that could be read is no unreadable page's, whatever the contract's watch last saw.
     m_reportsHeld = false;
+    if (songShown && m_song.title != kPlaceholderTitle)
+        songShown(m_song);
     sendPlayStatus("1");
 
     const Song song = m_song;

@@ -46,6 +46,8 @@ public:
     // Told when a read has gone through, with the song and its cover's bytes (the desktop's media
     // controls).
     std::function<void(const Song& song, const QByteArray& cover)> songRead;
+    // Told as soon as the panel shows a song's texts, before its cover comes.
+    std::function<void(const Song& song)> songShown;
 
     // The last page title that started a document read.
     QString lastTitle;

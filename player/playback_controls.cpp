@@ -107,6 +107,8 @@ void PlaybackControls::btnFmPlay_VolumeClick()
         SoundState = 1;
         mainwindow::loadGlyph(f.btnFmPlay_Volume, skin("volume_on.png"));
     }
+    if (muteChanged)
+        muteChanged(SoundState == 0);
 }
 
 void PlaybackControls::btnFmPlay_VolumeMouseEnter()

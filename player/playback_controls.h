@@ -52,6 +52,8 @@ public:
 
     // Told after every change of the play state (the desktop's media controls show it).
     std::function<void(int)> playStateChanged;
+    // Told of each change of the mute button (true: the sound is off).
+    std::function<void(bool muted)> muteChanged;
 
     // 1 playing, 0 paused: the program's own record, never read back from the page.
     int PlayState = 1;

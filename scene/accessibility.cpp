@@ -78,13 +78,15 @@ QAccessible::Role roleOf(const Element& e)
 {
     switch (e.accessInfo().role) {
     case AccessRole::Ignored: return QAccessible::NoRole;
-    case AccessRole::PushButton: return QAccessible::Button;
+    case AccessRole::PushButton:
+    case AccessRole::ToggleButton: return QAccessible::Button;
     case AccessRole::RadioButton: return QAccessible::RadioButton;
     case AccessRole::PageTab: return QAccessible::PageTab;
     case AccessRole::Label: return QAccessible::StaticText;
     case AccessRole::List: return QAccessible::List;
     case AccessRole::Dialog: return QAccessible::Dialog;
     case AccessRole::Slider: return QAccessible::Slider;
+    case AccessRole::Notification: return QAccessible::Notification;
     case AccessRole::Auto: break;
     }
     switch (e.kind()) {
@@ -238,6 +240,25 @@ void SceneAccessibility::send(Element& e, QAccessible::Event type)
     QAccessible::updateAccessibility(&event);
 }
 
+void SceneAccessibility::sendStates(QAccessibleInterface& iface)
+{
+    // The bridge passes on one state of each event, so every state that may have moved gets its own.
+    const QAccessible::State now = iface.state();
+    const auto sendOne = [&iface](auto mark) {
+        QAccessible::State changed;
+        mark(changed);
+        QAccessibleStateChangeEvent event(&iface, changed);
+        QAccessible::updateAccessibility(&event);
+    };
+    if (now.checkable)
+        sendOne([](QAccessible::State& s) { s.checked = true; });
+    if (now.checkable && iface.role() == QAccessible::Button) // a toggle button: in or out
+        sendOne([](QAccessible::State& s) { s.pressed = true; });
+    if (now.selectable)
+        sendOne([](QAccessible::State& s) { s.selected = true; });
+    sendOne([](QAccessible::State& s) { s.disabled = true; });
+}
+
 void SceneAccessibility::onChange(Element& e, SceneChange change)
 {
     if (change == SceneChange::Removed) {
@@ -267,17 +288,14 @@ void SceneAccessibility::onChange(Element& e, SceneChange change)
             send(*node, QAccessible::NameChanged);
         break;
     case SceneChange::State:
-        if (QAccessibleInterface* iface = interfaceOf(*node); iface && !iface->object()) {
-            QAccessible::State changed;
-            changed.checked = true;
-            changed.disabled = true;
-            QAccessibleStateChangeEvent event(iface, changed);
-            QAccessible::updateAccessibility(&event);
-        }
+        if (QAccessibleInterface* iface = interfaceOf(*node); iface && !iface->object())
+            sendStates(*iface);
         break;
     case SceneChange::Value:
         if (auto* bar = dynamic_cast<TrackBar*>(node)) {
-            QAccessibleValueChangeEvent event(interfaceOf(*bar), double(bar->value()));
+            QAccessibleInterface* iface = interfaceOf(*bar);
+            QAccessibleValueInterface* value = iface->valueInterface();
+            QAccessibleValueChangeEvent event(iface, value ? value->currentValue() : QVariant(double(bar->value())));
             QAccessible::updateAccessibility(&event);
         }
         break;
@@ -304,6 +322,15 @@ std::vector<Element*> SceneViewAccessible::nodes() const
     if (!registry || !root)
         return {};
     return registry->childrenOf(*root);
+}
+
+QAccessible::State SceneViewAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    // The keyboard is the view's, but a reader's focus is the element inside that holds it.
+    if (s.focused && focusChild())
+        s.focused = false;
+    return s;
 }
 
 QAccessible::Role SceneViewAccessible::role() const

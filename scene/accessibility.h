@@ -63,6 +63,7 @@ public:
 private:
     void onChange(Element& e, SceneChange change);
     void send(Element& e, QAccessible::Event type);
+    void sendStates(QAccessibleInterface& iface);
 
     SceneView& m_view;
     int m_listener = 0;
@@ -74,6 +75,7 @@ private:
 class SceneViewAccessible : public QAccessibleWidget {
 public:
     explicit SceneViewAccessible(SceneView* view);
+    QAccessible::State state() const override;
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     int childCount() const override;

@@ -6,8 +6,11 @@
 #include "scene/scene_view.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QWindow>
+
+#include <cmath>
 
 namespace scene {
 
@@ -22,6 +25,37 @@ bool isEnabledUpwards(const Element& e)
 }
 
 float trackStep(const TrackBar& bar) { return std::max(1.0f, (bar.maximum() - bar.minimum()) / 16); }
+
+// A reader's scale of a track bar: the bar's own, or 0..100 %, either way up.
+double readerMinimum(const TrackBar& bar, const AccessInfo& info) { return info.percent ? 0 : bar.minimum(); }
+double readerMaximum(const TrackBar& bar, const AccessInfo& info) { return info.percent ? 100 : bar.maximum(); }
+
+double readerValue(const TrackBar& bar, const AccessInfo& info)
+{
+    const double span = double(bar.maximum()) - bar.minimum();
+    double share = span > 0 ? (double(bar.value()) - bar.minimum()) / span : 0;
+    if (info.reversed)
+        share = 1 - share;
+    const double low = readerMinimum(bar, info);
+    const double value = low + share * (readerMaximum(bar, info) - low);
+    return info.percent ? std::round(value) : value;
+}
+
+float barValue(const TrackBar& bar, const AccessInfo& info, double reader)
+{
+    const double low = readerMinimum(bar, info);
+    const double span = readerMaximum(bar, info) - low;
+    double share = span > 0 ? (reader - low) / span : 0;
+    if (info.reversed)
+        share = 1 - share;
+    return float(bar.minimum() + share * (double(bar.maximum()) - bar.minimum()));
+}
+
+double readerStep(const TrackBar& bar, const AccessInfo& info)
+{
+    const double barSpan = double(bar.maximum()) - bar.minimum();
+    return barSpan > 0 ? trackStep(bar) * (readerMaximum(bar, info) - readerMinimum(bar, info)) / barSpan : 1;
+}
 
 } // namespace
 
@@ -83,7 +117,7 @@ QString ElementAccessible::text(QAccessible::Text t) const
     case QAccessible::Help: return m_element.hint();
     case QAccessible::Value:
         if (const auto* bar = dynamic_cast<const TrackBar*>(&m_element))
-            return QString::number(double(bar->value()));
+            return QString::number(readerValue(*bar, info)) + (info.percent ? QStringLiteral("%") : QString());
         if (const auto* edit = dynamic_cast<const EditBase*>(&m_element))
             return edit->password() ? QString() : edit->text();
         return {};
@@ -117,12 +151,24 @@ QAccessible::State ElementAccessible::state() const
     }
     s.hotTracked = m_element.isHovered();
     s.pressed = m_element.isPressed();
+    const AccessInfo& info = m_element.accessInfo();
     if (m_element.kind() == Kind::CheckBox) {
         s.checkable = true;
         s.checked = m_element.isChecked();
-    } else if (const AccessInfo& info = m_element.accessInfo(); info.checked) {
+    } else if (info.checked && info.role == AccessRole::PageTab) {
+        // The shown tab is the selected one, as readers expect of tabs.
+        s.selectable = true;
+        s.selected = info.checked();
+    } else if (info.checked) {
         s.checkable = true;
         s.checked = info.checked();
+        if (info.role == AccessRole::ToggleButton)
+            s.pressed = s.pressed || s.checked;
+    }
+    if (const Element* list = m_element.parent(); m_element.kind() == Kind::ListItem && list
+        && list->accessInfo().current) {
+        s.selectable = true;
+        s.selected = list->accessInfo().current() == &m_element;
     }
     if (const auto* edit = dynamic_cast<const EditBase*>(&m_element)) {
         s.editable = !edit->readOnly();
@@ -144,24 +190,33 @@ void* ElementAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QStringList ElementAccessible::actionNames() const
 {
+    QStringList names;
     switch (role()) {
     case QAccessible::Button:
     case QAccessible::RadioButton:
-    case QAccessible::PageTab: return {pressAction()};
-    case QAccessible::CheckBox: return {toggleAction()};
-    case QAccessible::Slider: return {increaseAction(), decreaseAction()};
-    default: return {};
+    case QAccessible::PageTab: names = {pressAction()}; break;
+    case QAccessible::CheckBox: names = {toggleAction()}; break;
+    case QAccessible::Slider: names = {increaseAction(), decreaseAction()}; break;
+    default: break;
     }
+    // A reader moves the focus to what Tab stops at (AT-SPI's grabFocus).
+    if (m_element.isTabStop())
+        names << setFocusAction();
+    return names;
 }
 
-void ElementAccessible::later(void (*step)(Element&, float), float argument)
+void ElementAccessible::later(void (*step)(ElementAccessible&, float), float argument)
 {
-    SceneAccessibility* registry = &m_registry;
-    Element* element = &m_element;
+    // The element is found again by its interface's id, never by its address: an element that
+    // left the scene in the meantime takes its id along, while a new one may take its address.
+    const QAccessible::Id id = QAccessible::uniqueId(this);
     QPointer<SceneView> view = &m_registry.mainView();
-    QTimer::singleShot(0, view.data(), [view, registry, element, step, argument] {
-        if (view && registry->isLive(element) && isShown(*element) && isEnabledUpwards(*element))
-            step(*element, argument);
+    QTimer::singleShot(0, view.data(), [view, id, step, argument] {
+        auto* iface = dynamic_cast<ElementAccessible*>(QAccessible::accessibleInterface(id));
+        if (!view || !iface || !iface->isValid())
+            return;
+        if (isShown(iface->element()) && isEnabledUpwards(iface->element()))
+            step(*iface, argument);
     });
 }
 
@@ -170,11 +225,18 @@ void ElementAccessible::doAction(const QString& actionName)
     if (!actionNames().contains(actionName))
         return;
     if (actionName == pressAction() || actionName == toggleAction()) {
-        later([](Element& e, float) { e.click(); });
+        later([](ElementAccessible& a, float) { a.element().click(); });
+    } else if (actionName == setFocusAction()) {
+        later([](ElementAccessible& a, float) {
+            if (SceneView* view = a.m_registry.viewOf(a.element()))
+                view->focusElement(a.element(), Qt::OtherFocusReason);
+        });
     } else if (const auto* bar = dynamic_cast<const TrackBar*>(&m_element)) {
-        const float step = actionName == increaseAction() ? trackStep(*bar) : -trackStep(*bar);
-        later([](Element& e, float by) {
-            auto& track = static_cast<TrackBar&>(e);
+        // Up on the reader's scale, whichever way the bar runs.
+        const bool up = (actionName == increaseAction()) != m_element.accessInfo().reversed;
+        const float step = up ? trackStep(*bar) : -trackStep(*bar);
+        later([](ElementAccessible& a, float by) {
+            auto& track = static_cast<TrackBar&>(a.element());
             track.setValue(track.value() + by);
         }, step);
     }
@@ -191,33 +253,37 @@ QStringList ElementAccessible::keyBindingsForAction(const QString& actionName) c
 QVariant ElementAccessible::currentValue() const
 {
     const auto* bar = dynamic_cast<const TrackBar*>(&m_element);
-    return bar ? QVariant(double(bar->value())) : QVariant();
+    return bar ? QVariant(readerValue(*bar, m_element.accessInfo())) : QVariant();
 }
 
 void ElementAccessible::setCurrentValue(const QVariant& value)
 {
-    if (m_element.kind() != Kind::TrackBar || !value.canConvert<double>())
+    const auto* bar = dynamic_cast<const TrackBar*>(&m_element);
+    if (!bar || !value.canConvert<double>())
         return;
-    later([](Element& e, float v) { static_cast<TrackBar&>(e).setValue(v); }, float(value.toDouble()));
+    later([](ElementAccessible& a, float v) { static_cast<TrackBar&>(a.element()).setValue(v); },
+          barValue(*bar, m_element.accessInfo(), value.toDouble()));
 }
 
 QVariant ElementAccessible::maximumValue() const
 {
     const auto* bar = dynamic_cast<const TrackBar*>(&m_element);
-    return bar ? QVariant(double(bar->maximum())) : QVariant();
+    return bar ? QVariant(readerMaximum(*bar, m_element.accessInfo())) : QVariant();
 }
 
 QVariant ElementAccessible::minimumValue() const
 {
     const auto* bar = dynamic_cast<const TrackBar*>(&m_element);
-    return bar ? QVariant(double(bar->minimum())) : QVariant();
+    return bar ? QVariant(readerMinimum(*bar, m_element.accessInfo())) : QVariant();
 }
 
 QVariant ElementAccessible::minimumStepSize() const
 {
     const auto* bar = dynamic_cast<const TrackBar*>(&m_element);
-    return bar ? QVariant(double(trackStep(*bar))) : QVariant();
+    return bar ? QVariant(readerStep(*bar, m_element.accessInfo())) : QVariant();
 }
+
+double readerValueOf(const TrackBar& bar) { return readerValue(bar, bar.accessInfo()); }
 
 QRect screenRectOf(const SceneAccessibility& registry, const Element& e)
 {
@@ -226,8 +292,20 @@ QRect screenRectOf(const SceneAccessibility& registry, const Element& e)
     if (!root)
         return {};
     const QPointF shift = &e != root ? root->contentShift() : QPointF();
-    const QPointF topLeft = e.mapTo(root, QPointF()) + shift;
-    return QRect(view->mapToGlobal(topLeft.toPoint()), QSize(int(e.width()), int(e.height())));
+    const QRectF whole(e.mapTo(root, QPointF()) + shift, QSizeF(e.width(), e.height()));
+    // What a clipping container (a scrolled list) or the window's edge cuts away is not on the
+    // screen. An element out of sight altogether (on a panel still to slide in) keeps its whole
+    // rectangle: with an empty one a reader would take it for one that has no place at all.
+    QRectF shown = whole & QRectF(view->rect());
+    for (const Element* a = e.parent(); a && &e != root; a = a == root ? nullptr : a->parent()) {
+        if (!a->clipsChildren())
+            continue;
+        const QRectF clip = a->childClipRect();
+        shown &= QRectF(a->mapTo(root, clip.topLeft()) + shift, clip.size());
+    }
+    if (shown.isEmpty())
+        shown = whole;
+    return QRect(view->mapToGlobal(shown.topLeft().toPoint()), shown.size().toSize());
 }
 
 } // namespace scene

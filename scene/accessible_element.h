@@ -8,6 +8,7 @@
 namespace scene {
 
 class Element;
+class TrackBar;
 class SceneAccessibility;
 
 class ElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface,
@@ -48,11 +49,14 @@ private:
     // Runs `step` on the element from the event loop, if it is still there: an assistive
     // technology's call returns at once, and the click's handlers (which may wait on the page or run
     // a modal popup) pass the handler gate just as a click of the pointer does.
-    void later(void (*step)(Element&, float), float argument = 0);
+    void later(void (*step)(ElementAccessible&, float), float argument = 0);
 
     SceneAccessibility& m_registry;
     Element& m_element;
 };
+
+// The value a reader gets of `bar`: on the bar's own scale, or 0..100 % as its access info says.
+double readerValueOf(const TrackBar& bar);
 
 // The on-screen rectangle of `e` as its view draws it (empty when no view shows it).
 QRect screenRectOf(const SceneAccessibility& registry, const Element& e);

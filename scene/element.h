@@ -32,7 +32,7 @@ enum class SceneEvent { Click, MouseEnter, MouseLeave, EnterFocus, KillFocus, Ch
 inline constexpr int kSceneEventCount = 6;
 
 // How assistive technology presents an element when its kind alone does not say it well.
-enum class AccessRole { Auto, Ignored, PushButton, RadioButton, PageTab, Label, List, Dialog, Slider };
+enum class AccessRole { Auto, Ignored, PushButton, ToggleButton, RadioButton, PageTab, Label, List, Dialog, Slider, Notification };
 
 struct Margins {
     float left = 0, top = 0, right = 0, bottom = 0;
@@ -49,8 +49,14 @@ struct AccessInfo {
     QString description; // what the element shows, such as "歌名" for a text holding a title
     QString shortcut; // the key that does the same anywhere in the window
     AccessRole role = AccessRole::Auto;
-    // Set for a choice among several (a swatch): says whether it is the chosen one.
+    // Set for a choice among several (a swatch, a page tab) or a toggle button: says whether it is
+    // the chosen one, or pressed in.
     std::function<bool()> checked;
+    // A track bar read as 0..100 %; `reversed`: full at the bar's start (the top of an upright one).
+    bool percent = false;
+    bool reversed = false;
+    // A list's current entry (the lyric line being sung), which readers get as its selected item.
+    std::function<const Element*()> current;
 };
 
 // Resolved float property; kinds add their own keys from kKindPropertyBase on.

@@ -3,217 +3,251 @@
 
 On an X server, session bus and accessibility bus of its own, it starts Lumbra5 on the built-in
 station and checks: every push button has a name, the player's buttons carry the window's words,
-the song title is a label, the hidden page is not in the tree, and pressing "切歌" through the
-accessibility action skips the song (the title changes and the change is announced).
+the hidden page is not in the tree and the form's sample texts never are; each song is announced
+once by a notification (title and artist) and carried by the window's description; play and mute
+are toggle buttons whose state changes are announced; the keys' volume steps are announced in %;
+the lyric list is as large as it shows, its current line selected; the channel playing is the
+checked one of the list; opening the channel list or the settings moves the focus into them and
+Escape brings it back to the button that opened them, and only the focused object is focused;
+the settings tabs are selected rather than checked and the colour swatches one group with one Tab
+stop. Last it quits through the desktop's media-player interface with the reader's bus up: the
+program must end with status 0 and without a sanitizer's report.
 
     atspi_tree_test.py <Lumbra5> <demo folder>
 
 Exit 77 (skipped) when a tool is missing, except under CI=true where that fails.
 """
-import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+import desktop_session as ds
+
 PLACEHOLDER_TITLE = "Say Hello"
 
 
-def missing(what):
-    print(f"{what} is not installed")
-    sys.exit(1 if os.environ.get("CI") == "true" else 77)
+class Heard:
+    """The events the program sent, as (type, source, detail1)."""
+
+    def __init__(self, pyatspi):
+        self.events = []
+        for kind in ("object:state-changed:showing", "object:state-changed:checked", "object:state-changed:focused",
+                     "object:state-changed:selected", "object:property-change:accessible-value", "focus:"):
+            pyatspi.Registry.registerEventListener(self._hear, kind)
+
+    def _hear(self, event):
+        try:
+            self.events.append((event.type, event.source, event.detail1, event.source.getRole(), event.source.name))
+        except Exception:  # a source that went away meanwhile
+            pass
+
+    def mark(self):
+        return len(self.events)
+
+    def since(self, mark):
+        return self.events[mark:]
+
+    def notices(self, mark):
+        import pyatspi
+        return [name for kind, _, detail, role, name in self.since(mark)
+                if kind == "object:state-changed:showing" and detail == 1 and role == pyatspi.ROLE_NOTIFICATION]
 
 
-def fail(message, log=None):
-    print("FAIL:", message)
-    if log and os.path.exists(log):
-        with open(log, encoding="utf-8", errors="replace") as f:
-            print("--- program output\n" + "".join(f.readlines()[-30:]))
-    sys.exit(1)
-
-
-def check_tools():
-    for tool in ("Xvfb", "dbus-run-session"):
-        if not shutil.which(tool):
-            missing(tool)
-    if not os.access(LAUNCHER, os.X_OK):
-        missing("at-spi2-core")
-    try:
-        import gi  # noqa: F401
-        gi.require_version("Atspi", "2.0")
-        import pyatspi  # noqa: F401  (connects only to a bus that exists; harmless here)
-    except (ImportError, ValueError):
-        missing("python3-pyatspi")
-
-
-def start_x(tmp, procs):
-    read_end, write_end = os.pipe()
-    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        fail("Xvfb did not start")
-    return ":" + number
-
-
-def walk(acc, depth=0):
-    yield acc
-    if depth > 40:
-        return
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
+def key(*keys):
+    subprocess.run(["xdotool", "key"] + list(keys), check=True)
 
 
 def main():
     program, demo = sys.argv[1], sys.argv[2]
-    procs = []
-    tmp = tempfile.mkdtemp(prefix="lumbra-atspi-")
-    log = os.path.join(tmp, "program.log")
-    try:
-        os.environ["DISPLAY"] = start_x(tmp, procs)
-        procs.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        time.sleep(1)
-
-        env = dict(os.environ)
-        for sub in ("home", "config", "cache", "runtime"):
-            os.makedirs(os.path.join(tmp, sub), mode=0o700)
-        env.update({
-            "HOME": os.path.join(tmp, "home"), "XDG_CONFIG_HOME": os.path.join(tmp, "config"),
-            "XDG_CACHE_HOME": os.path.join(tmp, "cache"), "XDG_RUNTIME_DIR": os.path.join(tmp, "runtime"),
-            "LUMBRA_MUSIC_DIR": os.path.join(tmp, "no-music"), "LUMBRA_DEMO_DIR": demo,
-            "LUMBRA_NO_UPDATE_AGENT": "1", "QT_QPA_PLATFORM": "xcb",
-            # The bridge also starts when the desktop says a reader runs; here nobody says so.
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox --disable-gpu",
-        })
-        env.pop("LUMBRA_SERVICE_URL", None)
-        with open(log, "w") as out:
-            procs.append(subprocess.Popen([program], env=env, stdout=out, stderr=subprocess.STDOUT))
-
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import GLib
+    with ds.Desktop("lumbra-atspi-") as desk:
+        desk.start_program(program, demo)
         import pyatspi
+        heard = Heard(pyatspi)
+        app = desk.wait_for("the program on the accessibility bus", desk.application, 60)
 
-        heard = []
-        pyatspi.Registry.registerEventListener(lambda e: heard.append((e.source, e.type)),
-                                               "object:property-change:accessible-name")
-        context = GLib.MainContext.default()
+        def labels(description):
+            return [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_LABEL and acc.description == description]
 
-        def pump(seconds):
-            end = time.monotonic() + seconds
-            while time.monotonic() < end:
-                while context.iteration(False):
-                    pass
-                time.sleep(0.05)
-
-        def wait_for(what, condition, seconds):
-            end = time.monotonic() + seconds
-            while time.monotonic() < end:
-                if procs[-1].poll() is not None:
-                    fail(f"the program ended ({procs[-1].returncode}) while waiting for {what}", log)
-                try:
-                    found = condition()
-                except Exception:  # the tree changes under the walk
-                    found = None
-                if found:
-                    return found
-                pump(0.25)
-            fail(f"timed out waiting for {what}", log)
-
-        def application():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.name == "Lumbra5":
-                    return app
-            return None
-
-        app = wait_for("the program on the accessibility bus", application, 60)
+        seen_titles = set()
 
         def title_label():
-            for acc in walk(app):
-                if acc.getRole() == pyatspi.ROLE_LABEL and acc.description == "歌名":
-                    acc.clear_cache()
-                    if acc.name and acc.name != PLACEHOLDER_TITLE and acc.getState().contains(pyatspi.STATE_SHOWING):
-                        return acc
+            for acc in labels("歌名"):
+                acc.clear_cache()
+                seen_titles.add(acc.name)
+                if acc.name and acc.name != PLACEHOLDER_TITLE and acc.getState().contains(pyatspi.STATE_SHOWING):
+                    return acc
             return None
 
-        title = wait_for("the first song's title as a label", title_label, 90)
+        title = desk.wait_for("the first song's title as a label", title_label, 90)
+        if PLACEHOLDER_TITLE in seen_titles:
+            ds.fail("the form's sample title was offered before the first song")
         first_title = title.name
+        desk.wait_for("the first song's notice", lambda: any(first_title in n for n in heard.notices(0)), 5)
+        windows = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        if [w.name for w in windows] != ["Lumbra5"]:
+            ds.fail(f"the program's windows read {[(w.getRoleName(), w.name) for w in windows]}")
+        frame = windows[0]
 
-        buttons = [acc for acc in walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        def described():
+            frame.clear_cache()
+            return first_title in frame.description
+
+        desk.wait_for("the song in the window's description", described, 5)
+
+        buttons = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
         names = [b.name for b in buttons]
         print("push buttons:", names)
-        unnamed = [b for b in buttons if not b.name]
-        if unnamed:
-            fail(f"{len(unnamed)} push buttons have no name")
-        for expected in ("频道列表", "设置", "反馈", "关闭", "下载这首歌", "切歌", "静音", "分享"):
+        if not all(names):
+            ds.fail(f"{names.count('')} push buttons have no name")
+        for expected in ("频道列表", "设置", "反馈", "关闭", "下载这首歌", "切歌", "播放", "静音", "分享"):
             if expected not in names:
-                fail(f"no push button named {expected}")
-        if "暂停" not in names and "播放" not in names:
-            fail("the play button is named neither 暂停 nor 播放")
-        roles = {acc.getRole() for acc in walk(app)}
+                ds.fail(f"no push button named {expected}")
+        roles = {acc.getRole() for acc in ds.walk(app)}
         if pyatspi.ROLE_DOCUMENT_WEB in roles or pyatspi.ROLE_DOCUMENT_FRAME in roles:
-            fail("the hidden page shows in the tree")
+            ds.fail("the hidden page shows in the tree")
+        button = {b.name: b for b in buttons}
 
-        skip = next(b for b in buttons if b.name == "切歌")
-        action = skip.queryAction()
-        if action.nActions < 1 or not action.doAction(0):
-            fail("the skip button's action could not be done")
+        # A skip: the new title is announced once, by a notice that does not move the focus.
+        mark = heard.mark()
+        button["切歌"].queryAction().doAction(0)
 
         def moved_on():
             title.clear_cache()
             return title.name if title.name and title.name not in (first_title, PLACEHOLDER_TITLE) else None
 
-        second = wait_for("the title after 切歌", moved_on, 60)
-        pump(1)
-        if not any(t == "object:property-change:accessible-name" and s == title for s, t in heard):
-            fail("the new title was not announced")
-        print(f"skipped from {first_title!r} to {second!r}")
+        second = desk.wait_for("the title after 切歌", moved_on, 60)
+        desk.wait_for("the new song's notice", lambda: any(n.startswith(second) for n in heard.notices(mark)), 3)
+        ds.pump(1)
+        said = [n for n in heard.notices(mark) if second in n]
+        if len(said) != 1:
+            ds.fail(f"the new song was announced {len(said)} times: {said}")
+        if any(kind.startswith("focus") for kind, *_ in heard.since(mark)):
+            ds.fail("the skip moved the focus")
+        print(f"skipped from {first_title!r} to {second!r}, announced {said[0]!r}")
 
-        # The settings, opened through the reader too: page tabs, colour swatches as named radio
-        # buttons, and again no button without a name.
-        settings = next(b for b in buttons if b.name == "设置")
-        settings.queryAction().doAction(0)
+        # Play and mute: toggles whose pressed state changes with an event, and a notice.
+        for name, on_notice, off_notice in (("播放", "正在播放", "已暂停"), ("静音", "已静音", "已取消静音")):
+            toggle = button[name]
+            # Qt 6.4's bridge passes "checked" and "pressed" on, but not "checkable".
+            before = toggle.getState().contains(pyatspi.STATE_CHECKED)
+            if toggle.getState().contains(pyatspi.STATE_PRESSED) != before:
+                ds.fail(f"{name} is checked but not pressed in, or the other way round")
+            if name == "播放" and not before:
+                ds.fail("the play button is not pressed while the radio plays")
+            mark = heard.mark()
+            toggle.queryAction().doAction(0)
+            expected = off_notice if before else on_notice
+            desk.wait_for(f"{name}'s notice {expected}", lambda: expected in heard.notices(mark), 10)
+            changed = [d for kind, source, d, *_ in heard.since(mark) if kind == "object:state-changed:checked" and source == toggle]
+            if changed != [0 if before else 1]:
+                ds.fail(f"{name}'s checked events: {changed}")
+            toggle.queryAction().doAction(0)
+            desk.wait_for(f"{name} back", lambda: toggle.getState().contains(pyatspi.STATE_CHECKED) == before, 10)
+            print(f"{name}: toggled with {expected!r} and back")
+
+        # The keys' volume steps, in % and louder upwards.
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumbra5$"], capture_output=True, text=True).stdout.split()
+        if not window:
+            ds.fail("no X window named Lumbra5")
+        window = window[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+
+        def percent(notice):
+            return int(notice.removeprefix("音量 ").removesuffix("%"))
+
+        volumes = []
+        for press in ("Down", "Up", "Up"):
+            mark = heard.mark()
+            key(press)
+            notice = desk.wait_for(f"the volume notice after {press}",
+                                   lambda: next((n for n in heard.notices(mark) if n.startswith("音量 ")), None), 10)
+            volumes.append(percent(notice))
+        print("volume after Down, Up, Up:", volumes)
+        if not all(0 <= v <= 100 for v in volumes) or not volumes[1] > volumes[0] or not volumes[2] >= volumes[1]:
+            ds.fail(f"the volume did not read 0..100 % louder upwards: {volumes}")
+
+        # The lyric list is as large as it shows; once a line is current it is the selected one.
+        lyrics = next(acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_LIST and acc.name == "歌词")
+        extents = lyrics.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if extents.height > 500 or extents.width > 400:
+            ds.fail(f"the lyric list reports {extents.width}×{extents.height}")
+        selected = desk.wait_for("a selected lyric line", lambda: [i for i in ds.walk(lyrics) if i.getRole() == pyatspi.ROLE_LIST_ITEM
+                                                                   and i.getState().contains(pyatspi.STATE_SELECTED)], 30)
+        if len(selected) != 1:
+            ds.fail(f"{len(selected)} lyric lines are selected")
+        print(f"lyric list {extents.width}×{extents.height}, current line {selected[0].name!r}")
+
+        # The channel list: its channels are radio buttons, the one playing checked; opening it
+        # moves the focus in, Escape brings it back to 频道列表.
+        channel = labels("频道")[0].name
+        mark = heard.mark()
+        button["频道列表"].queryAction().doAction(0)
+
+        def channels():
+            found = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_RADIO_BUTTON
+                     and acc.getState().contains(pyatspi.STATE_SHOWING)]
+            return found or None
+
+        listed = desk.wait_for("the channels as radio buttons", channels, 20)
+        checked = [r.name for r in listed if r.getState().contains(pyatspi.STATE_CHECKED)]
+        if [c.lower() for c in checked] != [channel.lower()]:
+            ds.fail(f"the channel playing is {channel!r}, the list checks {checked}")
+        desk.wait_for("the focus in the channel list", lambda: any(
+            kind == "object:state-changed:focused" and d == 1 and name != "频道列表" for kind, source, d, role, name in heard.since(mark)), 20)
+        mark = heard.mark()
+        key("Escape")
+        desk.wait_for("the focus back on 频道列表", lambda: any(
+            kind == "object:state-changed:focused" and d == 1 and name == "频道列表" for kind, source, d, role, name in heard.since(mark)), 20)
+        print(f"channels: {len(listed)}, checked {checked}; Escape gave the focus back to 频道列表")
+
+        # The settings, opened from the keyboard: the focus moves into them; Escape brings it back.
+        mark = heard.mark()
+        button["设置"].queryComponent().grabFocus()
+        desk.wait_for("设置 focused", lambda: button["设置"].getState().contains(pyatspi.STATE_FOCUSED), 10)
+        key("Return")
+
+        def focus_inside_settings():
+            return next((name for kind, source, d, role, name in heard.since(mark)
+                         if kind == "object:state-changed:focused" and d == 1 and name != "设置"), None)
+
+        first_control = desk.wait_for("the focus on the settings' first control", focus_inside_settings, 20)
+        focused = [acc for acc in ds.walk(app) if acc.getState().contains(pyatspi.STATE_FOCUSED)]
+        if [acc.name for acc in focused] != [first_control]:
+            ds.fail(f"focused objects: {[(acc.name, acc.getRoleName()) for acc in focused]}")
+        print("the settings took the focus on", repr(first_control))
 
         def swatches():
-            found = [acc for acc in walk(app) if acc.getRole() == pyatspi.ROLE_RADIO_BUTTON
+            found = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_RADIO_BUTTON
                      and acc.getState().contains(pyatspi.STATE_SHOWING)]
             return found if len(found) == 21 else None
 
-        radios = wait_for("the 21 colour swatches", swatches, 20)
+        radios = desk.wait_for("the 21 colour swatches", swatches, 20)
         if not all(r.name for r in radios) or len({r.name for r in radios}) != 21:
-            fail(f"swatches without distinct names: {[r.name for r in radios]}")
-        tabs = [acc.name for acc in walk(app) if acc.getRole() == pyatspi.ROLE_PAGE_TAB]
-        if tabs != ["显示设置", "常规设置", "网络设置"]:
-            fail(f"settings tabs read {tabs}")
-        names = [acc.name for acc in walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            ds.fail(f"swatches without distinct names: {[r.name for r in radios]}")
+        stops = [r.name for r in radios if r.getState().contains(pyatspi.STATE_FOCUSABLE)]
+        if len(stops) != 1:
+            ds.fail(f"the swatches have {len(stops)} Tab stops: {stops}")
+        tabs = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PAGE_TAB]
+        if [t.name for t in tabs] != ["显示设置", "常规设置", "网络设置"]:
+            ds.fail(f"settings tabs read {[t.name for t in tabs]}")
+        tab_states = [(t.getState().contains(pyatspi.STATE_SELECTED), t.getState().contains(pyatspi.STATE_CHECKED)) for t in tabs]
+        if tab_states != [(True, False), (False, False), (False, False)]:
+            ds.fail(f"the tabs' (selected, checked) states: {tab_states}")
+        names = [acc.name for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
         print("settings push buttons:", names)
         if not all(names) or "确定" not in names or "取消" not in names:
-            fail("a settings button has no name")
+            ds.fail("a settings button has no name")
+
+        mark = heard.mark()
+        key("Escape")
+        desk.wait_for("the focus back on 设置", lambda: any(
+            kind == "object:state-changed:focused" and d == 1 and name == "设置" for kind, source, d, role, name in heard.since(mark)), 20)
+        print("Escape gave the focus back to 设置")
+
+        desk.quit_program_cleanly()
         print("PASS")
-    finally:
-        for p in reversed(procs):
-            p.terminate()
-        for p in reversed(procs):
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    check_tools()
-    if os.environ.get("LUMBRA_ATSPI_PRIVATE_BUS") != "1":
-        # A session bus of its own, which the accessibility bus registers on.
-        env = dict(os.environ, LUMBRA_ATSPI_PRIVATE_BUS="1")
-        sys.exit(subprocess.call(["dbus-run-session", "--", sys.executable, __file__] + sys.argv[1:], env=env))
+    ds.check_tools("xdotool")
+    ds.run_in_private_session(__file__)
     main()

@@ -1,6 +1,11 @@
-// The main window with keys alone, on the built-in station: play and pause, skip, open the
-// settings, pick a colour and confirm; Escape leaves a panel. Keys go where a keyboard sends them.
+// The main window with keys alone, on the built-in station: play and pause, skip, open the settings
+// (the focus goes in, and back to 设置 on Escape), pick a colour with the arrows and confirm. Keys
+// go where a keyboard sends them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +19,14 @@
 #include "scene/scene_view.h"
 
 namespace {
+
+bool isInside(const scene::Element* e, const scene::Element* container)
+{
+    for (; e; e = e->parent())
+        if (e == container)
+            return true;
+    return false;
+}
 
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
@@ -73,13 +86,16 @@ TEST_F(KeyboardOnly, PlaySkipSettingsColourAndOk)
 {
     ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && f().txtSongTitle->text() != QStringLiteral("Say Hello"); }, 60000));
 
-    // Space flips between playing and paused; the play button's name says what a press does next.
-    const QString pause = QStringLiteral("暂停"), play = QStringLiteral("播放");
-    ASSERT_EQ(f().btnFmPlay_Play->accessInfo().name, pause) << "playing at start";
+    // Space flips between playing and paused; the play button, a toggle, is pressed in while playing.
+    const auto playing = [&] {
+        const scene::AccessInfo& a = f().btnFmPlay_Play->accessInfo();
+        return a.checked && a.checked();
+    };
+    ASSERT_TRUE(playing()) << "playing at start";
     press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return f().btnFmPlay_Play->accessInfo().name == play; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !playing(); }, 5000));
     press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return f().btnFmPlay_Play->accessInfo().name == pause; }, 5000));
+    ASSERT_TRUE(waitFor(playing, 5000));
 
     // Ctrl+Right skips.
     const QString before = f().txtSongTitle->text();
@@ -87,24 +103,45 @@ TEST_F(KeyboardOnly, PlaySkipSettingsColourAndOk)
     EXPECT_TRUE(waitFor([&] { return f().lastAlbum_bg->visible(); }, 5000)) << "the skip arms the thumbnail";
     ASSERT_TRUE(waitFor([&] { return f().txtSongTitle->text() != before; }, 30000)) << "the page moved on";
 
-    // Tab to 设置 and Enter: the settings slide in; Escape leaves them again.
+    // Tab to 设置 and Enter: the settings slide in with the focus on their first control; Escape
+    // leaves them again and the focus is back on 设置.
     tabTo(f().btnFmPlay_Set);
     EXPECT_TRUE(sceneOf().focusVisible());
     press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return f().pnSet->visible() && f().pnSet->x() == 0 && !f().pnFmPlay->visible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return isInside(sceneOf().focused(), f().pnSet); }, 5000)) << focusedName().toStdString();
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && !f().pnSet->visible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return sceneOf().focused() == f().btnFmPlay_Set; }, 5000)) << focusedName().toStdString();
     tabTo(f().btnFmPlay_Set);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return f().pnSet->visible() && f().pnSet->x() == 0 && !f().pnFmPlay->visible(); }, 5000));
 
-    // Tab to a swatch and Space: the preview takes its colour; Tab to 确定 and Enter: the player
-    // wears it and the panel is left.
-    scene::Rectangle* swatch = f().Rectangle5;
-    tabTo(swatch);
-    press(Qt::Key_Space);
+    // The swatches are one group with one Tab stop: Tab to it, and the arrow keys choose within
+    // the group (the preview takes the colour); Tab to 确定 and Enter: the player wears it and the
+    // panel is left.
+    const std::vector<scene::Rectangle*> swatches{
+        f().bg_green, f().bg_darkGreen, f().Rectangle3, f().Rectangle4, f().Rectangle5, f().Rectangle6, f().Rectangle7,
+        f().Rectangle8, f().Rectangle9, f().Rectangle10, f().Rectangle11, f().Rectangle12, f().Rectangle13,
+        f().Rectangle14, f().Rectangle15, f().Rectangle16, f().Rectangle17, f().Rectangle18, f().Rectangle19,
+        f().Rectangle20, f().bg_year_2014};
+    const auto stop = [&] {
+        std::vector<scene::Element*> stops;
+        std::copy_if(swatches.begin(), swatches.end(), std::back_inserter(stops), [](auto* e) { return e->isTabStop(); });
+        return stops.size() == 1 ? stops.front() : nullptr;
+    };
+    ASSERT_NE(stop(), nullptr) << "one Tab stop for the group";
+    tabTo(stop());
+    // The next colour (the last swatch is a picture, not a colour: one step more past it).
+    press(Qt::Key_Right);
+    if (sceneOf().focused() == f().bg_year_2014)
+        press(Qt::Key_Right);
+    auto* swatch = dynamic_cast<scene::Rectangle*>(sceneOf().focused());
+    ASSERT_NE(swatch, nullptr) << focusedName().toStdString();
+    ASSERT_NE(swatch, f().bg_year_2014);
     ASSERT_TRUE(waitFor([&] { return f().RectangleDemo->fillColor() == swatch->fillColor(); }, 5000));
     EXPECT_TRUE(swatch->accessInfo().checked && swatch->accessInfo().checked());
+    EXPECT_EQ(stop(), swatch);
     tabTo(f().btnSetClient_OK);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return f().pnFmPlay->visible() && !f().pnSet->visible(); }, 5000));

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cmath>
+#include <functional>
+
 using namespace scene;
 using scene::sample::SampleScene;
 
@@ -61,6 +64,21 @@ void runPostedCalls(QObject& context)
     bool reached = false;
     QTimer::singleShot(0, &context, [&reached] { reached = true; });
     EXPECT_TRUE(QTest::qWaitFor([&reached] { return reached; }));
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
+
+void setAccess(Element& e, AccessRole role, std::function<bool()> checked)
+{
+    AccessInfo info = e.accessInfo();
+    info.role = role;
+    info.checked = std::move(checked);
+    e.setAccessInfo(std::move(info));
 }
 
 } // namespace
@@ -150,7 +168,8 @@ TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
     next.setHandler(SceneEvent::Click, [&](Element&) { ++clicks; });
     QAccessibleInterface* iface = v.view.accessibility()->interfaceOf(next);
     ASSERT_NE(iface->actionInterface(), nullptr);
-    EXPECT_EQ(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(iface->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction()}));
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks, 0) << "the reader's call returns before the click runs";
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }));
@@ -195,6 +214,7 @@ TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(access.interfaceOf(*focused)->state().focused);
     EXPECT_EQ(v.root()->focusChild(), access.interfaceOf(*focused));
+    EXPECT_FALSE(v.root()->state().focused) << "only the element that has the focus says so";
 
     // A popup is a dialog in a window of its own, named after the popup.
     auto& share = v.sample.get<Popup>(u"vgpShare");
@@ -216,4 +236,63 @@ TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
     EXPECT_TRUE(access.isLive(first));
     lyricBox->clear();
     EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
+
+// States as readers expect them of each kind of control: a toggle is pressed in, the shown tab is
+// selected (not checked), a volume bar reads 0..100 % louder upwards, the current lyric line is the
+// list's selected item, and a scrolled list is as large as the part of it that shows.
+TEST(Accessibility, TogglesTabsPercentBarsAndTheCurrentLine)
+{
+    ShownView v;
+    SceneAccessibility& access = *v.view.accessibility();
+
+    bool on = true;
+    auto& play = v.sample.get(u"btnFmPlay_Play");
+    setAccess(play, AccessRole::ToggleButton, [&on] { return on; });
+    QAccessibleInterface* toggle = access.interfaceOf(play);
+    EXPECT_EQ(toggle->role(), QAccessible::Button);
+    EXPECT_TRUE(toggle->state().checkable && toggle->state().checked && toggle->state().pressed);
+    on = false;
+    EXPECT_FALSE(toggle->state().checked || toggle->state().pressed);
+
+    bool shown = true;
+    auto& tab = v.sample.get(u"lbSetLeft_Skin");
+    setAccess(tab, AccessRole::PageTab, [&shown] { return shown; });
+    const QAccessible::State tabState = access.interfaceOf(tab)->state();
+    EXPECT_TRUE(tabState.selectable && tabState.selected);
+    EXPECT_FALSE(tabState.checkable || tabState.checked);
+
+    v.sample.get<Popup>(u"vgpPopvolume").open();
+    auto& bar = v.sample.get<TrackBar>(u"VolumeTrackBar");
+    AccessInfo volume = bar.accessInfo();
+    volume.percent = true;
+    volume.reversed = true;
+    bar.setAccessInfo(volume);
+    QAccessibleValueInterface* value = access.interfaceOf(bar)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100.0);
+    const struct {
+        float bar;
+        double percent;
+    } readings[] = {{0, 100}, {255, 0}, {51, 80}};
+    for (const auto& r : readings) {
+        bar.setValue(r.bar);
+        EXPECT_EQ(value->currentValue().toDouble(), r.percent) << r.bar;
+    }
+    value->setCurrentValue(20.0);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(bar.value() - 204.0f) < 0.5f; })) << bar.value();
+    access.interfaceOf(bar)->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_TRUE(waitUntil([&] { return value->currentValue().toDouble() > 20.0; })) << "up is louder";
+
+    auto* lyrics = v.sample.scene->find<ListBox>(u"lyricsbox");
+    const Element* current = lyrics->itemByIndex(1);
+    AccessInfo lines = lyrics->accessInfo();
+    lines.current = [&current] { return current; };
+    lyrics->setAccessInfo(lines);
+    EXPECT_FALSE(access.interfaceOf(*lyrics->itemByIndex(0))->state().selected);
+    EXPECT_TRUE(access.interfaceOf(*lyrics->itemByIndex(1))->state().selected);
+    const QRect list = access.interfaceOf(*lyrics)->rect();
+    EXPECT_EQ(list.width(), 307);
+    EXPECT_LE(list.height(), 500 - 181) << "the part of the 10,000 high box that shows";
 }
