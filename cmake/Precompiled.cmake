@@ -95,6 +95,15 @@ function(_lumbra_pch_kind out target)
   set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
+# GCC 12 loses the system-header mark of the standard library's lines that come from a precompiled
+# header, so the middle end's warnings about the library's own inlined code (its known false positives
+# on std::string and std::optional) would reach the build as ours. They stay warnings there, never errors.
+set(_lumbra_pch_options)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_lumbra_pch_options -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
+                          -Wno-error=restrict -Wno-error=maybe-uninitialized)
+endif()
+
 # The host library of <kind>, made on first use.
 function(_lumbra_pch_host out kind)
   set(host lumbra_pch_${kind})
@@ -146,6 +155,7 @@ function(lumbra_precompile_headers dir)
     _lumbra_pch_kind(kind ${target})
     _lumbra_pch_host(host ${kind})
     target_precompile_headers(${target} REUSE_FROM ${host})
+    target_compile_options(${target} PRIVATE ${_lumbra_pch_options})
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
