@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view headerV5 = "Windows Registry Editor Version 5.00";
 
-std::string quoted(std::string_view s)
+std::string regQuoted(std::string_view s)
 {
     std::string out = "\"";
     for (char c : s) {
@@ -221,9 +221,9 @@ std::string formatRegFile(const Hive& hive)
         const std::string header = '[' + hive.rootName() + (key.path.empty() ? "" : '\\' + key.path) + "]\n";
         out += header;
         for (const auto& value : key.values) {
-            std::string line = value.name.empty() ? "@=" : quoted(value.name) + '=';
+            std::string line = value.name.empty() ? "@=" : regQuoted(value.name) + '=';
             if (value.type == REG_SZ && fitsQuotedForm(value)) {
-                line += quoted(*textOf(value));
+                line += regQuoted(*textOf(value));
             } else if (value.type == REG_DWORD && value.data.size() == 4) {
                 char digits[9];
                 const std::uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
