@@ -171,6 +171,11 @@ function(lumbra_precompile_headers dir)
     _lumbra_pch_host(host ${kind})
     target_precompile_headers(${target} REUSE_FROM ${host})
     target_compile_options(${target} PRIVATE ${_lumbra_pch_options})
+    # The hosts are libraries, compiled as position-independent code; a header made so is usable only
+    # by code compiled the same way (Qt asks the same of every program that links it).
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE -fPIC)
+    endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
