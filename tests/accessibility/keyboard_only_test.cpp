@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/frm_main.h"
@@ -17,6 +16,7 @@
 #include "mainwindow/main_form.h"
 #include "scene/scene.h"
 #include "scene/scene_view.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
@@ -41,13 +41,6 @@ class KeyboardOnly : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("LUMBRA_MUSIC_DIR", m_home.filePath(QStringLiteral("no-music")).toUtf8());
-        qputenv("LUMBRA_DEMO_DIR", LUMBRA_BIN_DIR "/station-demo");
-        qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
-        qunsetenv("LUMBRA_SERVICE_URL");
         m_registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
         m_window = std::make_unique<app::TfrmMain>(*m_registry, QStringList{QStringLiteral("Lumbra5")});
         m_window->show();
@@ -77,7 +70,7 @@ protected:
         ASSERT_EQ(sceneOf().focused(), target) << "Tab ends on " << focusedName().toStdString();
     }
 
-    QTemporaryDir m_home;
+    test_support::PrivateHome m_home;
     std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<app::TfrmMain> m_window;
 };

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/frm_main.h"
 #include "platform/registry.h"
 #include "mainwindow/main_form.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
@@ -29,12 +29,8 @@ setTimeout(() => {
 
 TEST(HostilePage, HideAndQuitActWithinASecondWhileThePageScriptHangs)
 {
-    QTemporaryDir home;
+    const test_support::PrivateHome home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
     QFile page(home.filePath(QStringLiteral("hang.html")));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write(kHangingPage);

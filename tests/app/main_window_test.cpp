@@ -28,6 +28,7 @@
 #include "mainwindow/main_form.h"
 #include "scene/scene_view.h"
 #include "settings/save_path.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ class MainWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_home = new QTemporaryDir;
-        // A home of its own, so tests running beside it share no settings, caches or runtime files.
-        qputenv("HOME", s_home->path().toUtf8());
-        qputenv("XDG_CACHE_HOME", s_home->filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", s_home->filePath(QStringLiteral("config")).toUtf8());
-        qputenv("LUMBRA_MUSIC_DIR", s_home->filePath(QStringLiteral("no-music")).toUtf8());
-        qputenv("LUMBRA_DEMO_DIR", LUMBRA_BIN_DIR "/station-demo");
-        qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
-        qunsetenv("LUMBRA_SERVICE_URL");
+        s_home = new test_support::PrivateHome;
         s_registry = platform::makeHiveRegistry(platform::defaultRegistryLocations()).release();
         s_window = new app::TfrmMain(*s_registry, {QStringLiteral("Lumbra5")});
         s_window->show();
@@ -63,7 +56,7 @@ protected:
         return condition();
     }
 
-    static inline QTemporaryDir* s_home = nullptr;
+    static inline test_support::PrivateHome* s_home = nullptr;
     static inline platform::Registry* s_registry = nullptr;
     static inline app::TfrmMain* s_window = nullptr;
 };
@@ -304,10 +297,8 @@ TEST_F(MainWindow, QuitClosesTheWindowAndReleasesTheLyrics)
 // first argument shows it.
 TEST(MainWindowStart, OnlyTheWordRegistryStartsTheWindowAway)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const test_support::PrivateHome home;
     qputenv("LUMBRA_SERVICE_URL", "about:blank");
-    qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
     const auto registry = platform::makeHiveRegistry(platform::defaultRegistryLocations());
     for (const QString& argument : {QStringLiteral("registry"), QStringLiteral("Registry"), QStringLiteral("other")}) {
         SCOPED_TRACE(argument.toStdString());
@@ -325,7 +316,6 @@ TEST(MainWindowStart, OnlyTheWordRegistryStartsTheWindowAway)
         EXPECT_EQ(sentAway(window), argument == QStringLiteral("registry"));
         EXPECT_TRUE(window.TrayIcon1.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
     }
-    qunsetenv("LUMBRA_SERVICE_URL");
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <filesystem>
+
+#include "tests/support/private_home.h"
 
 namespace {
 
@@ -21,13 +22,11 @@ class ProgramEntry : public ::testing::Test {
 protected:
     QProcessEnvironment environment() const
     {
+        // The private home is this process's environment, so the program inherits it.
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
-        env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("LUMBRA_SERVICE_URL"), QStringLiteral("about:blank"));
         env.insert(QStringLiteral("LUMBRA_MACHINE_HIVE"), machineHive());
-        env.insert(QStringLiteral("LUMBRA_NO_UPDATE_AGENT"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
         return env;
@@ -74,7 +73,7 @@ protected:
         return condition();
     }
 
-    QTemporaryDir m_home;
+    test_support::PrivateHome m_home;
 };
 
 TEST_F(ProgramEntry, FirstStartWritesTheEmulationValueAndASecondStartEndsAtOnce)

@@ -9,8 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -20,6 +20,7 @@
 
 #include "app/frm_main.h"
 #include "tests/support/null_sink_server.h"
+#include "tests/support/private_home.h"
 #include "tests/support/sanitizer.h"
 #include "page/engine_flags.h"
 #include "page/page_host.h"
@@ -60,14 +61,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_pulse = new test_support::NullSinkServer;
-        s_home = new QTemporaryDir;
-        qputenv("HOME", s_home->path().toUtf8());
-        qputenv("XDG_CACHE_HOME", s_home->filePath(u"cache"_s).toUtf8());
-        qputenv("XDG_CONFIG_HOME", s_home->filePath(u"config"_s).toUtf8());
-        qputenv("LUMBRA_MUSIC_DIR", s_home->filePath(u"no-music"_s).toUtf8());
-        qputenv("LUMBRA_DEMO_DIR", LUMBRA_BIN_DIR "/station-demo");
-        qputenv("LUMBRA_NO_UPDATE_AGENT", "1");
-        qunsetenv("LUMBRA_SERVICE_URL");
+        s_home = new test_support::PrivateHome;
         s_registry = platform::makeHiveRegistry(platform::defaultRegistryLocations()).release();
         // As the program body does: the window is shown, and the start-up hides it again.
         s_window = new app::TfrmMain(*s_registry, {u"Lumbra5"_s, u"registry"_s});
@@ -93,7 +87,7 @@ protected:
     static inline test_support::NullSinkServer* s_pulse = nullptr;
     // The tray host started again by the test, after the desktop's own was killed.
     static inline QProcess* s_trayHost = nullptr;
-    static inline QTemporaryDir* s_home = nullptr;
+    static inline test_support::PrivateHome* s_home = nullptr;
     static inline platform::Registry* s_registry = nullptr;
     static inline app::TfrmMain* s_window = nullptr;
     static inline QWindow* s_firstWindow = nullptr;

@@ -18,14 +18,15 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <chrono>
-#include <thread>
 
 using namespace download;
 using namespace download::test;
@@ -92,6 +93,22 @@ protected:
     bool transfersEnded(int timeoutMs = 60000)
     {
         return waitUntil([&] { return m_controller->windows().runningTransfers() == 0; }, timeoutMs);
+    }
+
+    // Waits until the window has answered a download its page started. The window answers with a
+    // queued call made when the request comes; the one this waits for is queued behind it.
+    static bool downloadAnswered(Tdownload* window)
+    {
+        bool answered = false;
+        const auto connection = QObject::connect(
+            window->EmbeddedWB1->profile(), &QWebEngineProfile::downloadRequested, window,
+            [&answered, window](QWebEngineDownloadRequest* request) {
+                if (request->page() == window->EmbeddedWB1->webPage())
+                    QMetaObject::invokeMethod(window, [&answered] { answered = true; }, Qt::QueuedConnection);
+            });
+        const bool done = waitUntil([&] { return answered; });
+        QObject::disconnect(connection);
+        return done;
     }
 
     QTemporaryDir m_folder;
@@ -233,9 +250,10 @@ protected:
             } else if (id == "10") {
                 res.set_header("Content-Disposition", "attachment; filename=\"song.mp3\"");
                 res.set_chunked_content_provider("audio/mpeg", [this](size_t, httplib::DataSink& sink) {
-                    if (m_stopping)
+                    // The trickle's pace: 1000 bytes each 50 ms keeps the transfer running for
+                    // as long as the test needs it, and the end of the test cuts the wait short.
+                    if (m_stopping.waitOpen(std::chrono::milliseconds(50)))
                         return false;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     return sink.write(m_song.data(), 1000);
                 });
             } else if (id == "13") {
@@ -249,7 +267,7 @@ protected:
 
     void TearDown() override
     {
-        m_stopping = true;
+        m_stopping.open();
         DownloadTest::TearDown();
     }
 
@@ -280,7 +298,7 @@ protected:
     std::set<std::string> m_usedTokens;
     std::atomic<int> m_directHits = 0;
     std::atomic<int> m_fileHits = 0;
-    std::atomic<bool> m_stopping = false;
+    Gate m_stopping;
     FixtureServer m_server;
 };
 
@@ -336,8 +354,7 @@ TEST_F(FixtureDownloadTest, DownloadsWithoutRedirectAreDropped)
         QStringList navigations;
         QObject::connect(window->EmbeddedWB1, &page::PageHost::navigationStarting, window,
                          [&navigations](const QUrl& url, bool) { navigations.append(url.toString()); });
-        ASSERT_TRUE(waitUntil([&] { return c.directHits == 0 || m_directHits > 0; }));
-        waitUntil([] { return false; }, 1500);
+        ASSERT_TRUE(downloadAnswered(window));
         EXPECT_TRUE(filesIn(m_savePath).isEmpty());
         EXPECT_EQ(window->pnlRoot->y(), 370) << "the panel stays down";
         EXPECT_EQ(window->lblName->text(), u"lblName"_s);
@@ -364,11 +381,12 @@ TEST_F(FixtureDownloadTest, FailingTransferStopsAfterItsAttemptsAndLeavesNoSong)
     Tdownload* window = clickFor(9, u"小雨"_s);
     ASSERT_TRUE(waitUntil([&] { return m_fileHits >= 1 + 3; }));
     ASSERT_TRUE(transfersEnded()) << "transfer and poller end";
-    waitUntil([] { return false; }, 300);
+    // The words come last of what the poller says.
+    EXPECT_TRUE(waitUntil([&] { return window->lblState->text() == u"下载失败：服务器拒绝了下载"_s; }))
+        << window->lblState->text().toStdString();
     EXPECT_EQ(m_fileHits.load(), 1 + 3) << "the browser's request, then three attempts";
     EXPECT_TRUE(filesIn(m_savePath).isEmpty());
     EXPECT_EQ(window->pb1->value(), 0);
-    EXPECT_EQ(window->lblState->text(), u"下载失败：服务器拒绝了下载"_s);
 }
 
 TEST_F(FixtureDownloadTest, ProgramEndDuringATransferStopsItCleanly)
@@ -386,8 +404,8 @@ TEST_F(FixtureDownloadTest, ProgramEndDuringATransferStopsItCleanly)
     const qint64 before = QFileInfo(part).size();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(part).size() > before; })) << "neither stops the transfer";
 
+    // The end waits for its transfers to stop and clean up.
     m_controller.reset();
-    waitUntil([] { return false; }, 300);
     EXPECT_TRUE(filesIn(m_savePath).isEmpty()) << "no song and no part file after the end";
 }
 

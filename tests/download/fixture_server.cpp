@@ -23,6 +23,33 @@ void FixtureServer::start()
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
 }
 
+void Gate::open()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+bool Gate::isOpen() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+void Gate::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return m_open; });
+}
+
+bool Gate::waitOpen(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_opened.wait_for(lock, limit, [this] { return m_open; });
+}
+
 QString FixtureServer::url(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace download::test {
@@ -29,6 +32,34 @@ private:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+};
+
+// Holds a server's answers back until the test lets them go: the server's threads wait on it.
+class Gate {
+public:
+    void open();
+    bool isOpen() const;
+    void wait();
+    // Waits until the gate opens or the time is up; true when it is open.
+    bool waitOpen(std::chrono::milliseconds limit);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// Opens the gate when the test leaves, also after a failed check, so held answers end and the
+// server can stop. Made after the server starts, so it goes before the server.
+class OpenOnExit {
+public:
+    explicit OpenOnExit(Gate& gate) : m_gate(gate) {}
+    ~OpenOnExit() { m_gate.open(); }
+    OpenOnExit(const OpenOnExit&) = delete;
+    OpenOnExit& operator=(const OpenOnExit&) = delete;
+
+private:
+    Gate& m_gate;
 };
 
 // Runs the event loop until pred holds or the time is up; true when it held.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
@@ -48,12 +49,6 @@ QByteArray contentOf(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Lets answers that the server holds back end, also when a check gives up early.
-struct SetOnExit {
-    std::atomic<bool>& flag;
-    ~SetOnExit() { flag = true; }
-};
 
 // A small file system of its own: a tmpfs mounted on a temporary folder (the tests run as root),
 // so "disk full" and "read-only" are the kernel's real answers.
@@ -103,7 +98,9 @@ TEST(Transfer, FailingServerIsTriedABoundedNumberOfTimesAndLeavesNothing)
     EXPECT_EQ(hits.load(), 4);
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         << "neither the song nor its part file stays";
-    waitUntil([] { return false; }, 200);
+    // The poller has ended, so every update it made is in the queue: deliver them all, then look.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bar.maximum(), TProcess::kBarMaximum);
     EXPECT_EQ(bar.value(), 0);
 }
 
@@ -183,7 +180,7 @@ TEST(Transfer, OnlyWebAddressesAreFetched)
 TEST(Transfer, FailuresLeaveNothingAndSayWhy)
 {
     const std::string song(1000000, 's');
-    std::atomic<bool> stopping = false;
+    Gate stopping;
     std::atomic<int> hits = 0;
     FixtureServer server;
     auto& r = server.routes();
@@ -196,8 +193,7 @@ TEST(Transfer, FailuresLeaveNothingAndSayWhy)
         res.set_chunked_content_provider("audio/mpeg", [&](size_t offset, httplib::DataSink& sink) {
             if (offset == 0)
                 return sink.write(song.data(), 1000);
-            while (!stopping)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stopping.wait();
             return false;
         });
     });
@@ -223,7 +219,7 @@ TEST(Transfer, FailuresLeaveNothingAndSayWhy)
         res.status = 404;
     });
     server.start();
-    const SetOnExit unblock{stopping};
+    const OpenOnExit unblock{stopping};
 
     SmallDisk full("size=256k");
     SmallDisk readOnly("size=256k,ro");
@@ -275,7 +271,7 @@ TEST(Transfer, FailuresLeaveNothingAndSayWhy)
 TEST(Transfer, SameTitleTwiceAndAnExistingFileEachKeepTheirOwnFile)
 {
     const std::string song(200000, 's');
-    std::atomic<bool> release = false;
+    Gate release;
     FixtureServer server;
     server.routes().Get(R"(/song/(\d))", [&](const httplib::Request& req, httplib::Response& res) {
         const char mark = req.matches[1].str()[0];
@@ -285,14 +281,13 @@ TEST(Transfer, SameTitleTwiceAndAnExistingFileEachKeepTheirOwnFile)
                 return true;
             }
             if (offset > 0)
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                release.wait();
             const std::string chunk(100000, mark);
             return sink.write(chunk.data(), chunk.size());
         });
     });
     server.start();
-    const SetOnExit unblock{release};
+    const OpenOnExit unblock{release};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("小雨.mp3"));
     QFile existing(path);
@@ -308,7 +303,7 @@ TEST(Transfer, SameTitleTwiceAndAnExistingFileEachKeepTheirOwnFile)
         << filesIn(dir.path()).join(u' ').toStdString();
     EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("小雨 (2).mp3.part"), QStringLiteral("小雨.mp3"),
                                                 QStringLiteral("小雨.mp3.part")}));
-    release = true;
+    release.open();
     ASSERT_TRUE(waitUntil([&] { return first.control->running() == 0 && second.control->running() == 0; }));
     ASSERT_TRUE(first.outcome->succeeded && second.outcome->succeeded);
 
