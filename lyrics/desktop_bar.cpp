@@ -141,10 +141,24 @@ void DesktopBar::buildScene()
     m_scene.setRoot(std::move(plate));
 }
 
+void DesktopBar::applyPlate()
+{
+    // The plate is the window's root: its look is the record's, drawn as the rectangle's own fill.
+    const scene::StyleRecord* record = m_scene.styleBook().find(kPlateStyle);
+    if (m_state.locked || !record || !record->background || !record->background->fill) {
+        m_plate->setFillNone();
+        m_plate->setOutline(std::nullopt);
+        return;
+    }
+    m_plate->setFillColor(*record->background->fill);
+    m_plate->setOutline(record->background->outline);
+    m_plate->setCornerRadius(record->background->radius);
+}
+
 void DesktopBar::applyStyles()
 {
     m_scene.setStyleBook(barStyles(m_skin));
-    m_plate->setStyleName(m_state.locked ? QString() : kPlateStyle);
+    applyPlate();
     if (m_sweep) {
         m_sweep.reset();
         showLine();
@@ -185,7 +199,7 @@ void DesktopBar::setLocked(bool locked)
     if (locked == m_state.locked)
         return;
     m_state.locked = locked;
-    m_plate->setStyleName(locked ? QString() : kPlateStyle);
+    applyPlate();
     if (m_view->isVisible())
         m_clickThrough(*m_view, locked);
     Q_EMIT stateChanged();

@@ -75,6 +75,7 @@ Q_SIGNALS:
 private:
     void buildScene();
     void applyStyles();
+    void applyPlate();
     void showLine();
     void moveSweep();
     void updateVisibility();
