@@ -116,6 +116,14 @@ void DesktopLyrics::save()
     }
 }
 
+void DesktopLyrics::followSkin(const QImage& skin)
+{
+    if (skin.isNull() || skin.cacheKey() == m_skinKey)
+        return;
+    m_skinKey = skin.cacheKey();
+    m_bar->setSkinColor(skin.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0));
+}
+
 void DesktopLyrics::syncActions()
 {
     const QSignalBlocker blockShow(m_show);

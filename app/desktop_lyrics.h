@@ -5,6 +5,7 @@
 
 #include "lyrics/desktop_bar.h"
 
+#include <QImage>
 #include <QObject>
 #include <QTimer>
 
@@ -44,6 +45,9 @@ public:
     QAction& lockAction() { return *m_lock; }
     // Writes a change still waiting.
     void saveNow();
+    // The bar takes its tones from the skin's picture (its mean colour); a picture already seen
+    // costs nothing.
+    void followSkin(const QImage& skin);
 
 private:
     lyrics::DesktopBar::State load();
@@ -57,6 +61,7 @@ private:
     QShortcut* m_key = nullptr;  // owned by the main window
     // A drag moves the window many times a second; the hive is written once it rests.
     QTimer m_saveLater;
+    qint64 m_skinKey = 0;
 };
 
 }  // namespace app

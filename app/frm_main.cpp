@@ -68,6 +68,9 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     buildTrayMenu();
     m_desktopLyrics = std::make_unique<DesktopLyrics>(*this, pmtrayIcon1, *Nplay, m_lyrics->karaoke(), m_registry);
     m_desktopLyrics->bar().setShapesWindow(!m_compositing->isActive());
+    // A new line is often enough to notice a new skin, and a skin already seen costs nothing.
+    connect(&m_lyrics->karaoke(), &lyrics::Karaoke::lineChanged, this,
+            [this] { m_desktopLyrics->followSkin(m_main->form.pnFmPlay->fillPicture().image()); });
     connect(m_compositing.get(), &platform::CompositingMonitor::changed, this,
             [this](bool active) { m_desktopLyrics->bar().setShapesWindow(!active); });
     const QString programFolder = QString::fromStdString(platform::ProgramFolder());
