@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app/desktop_lyrics.h"
 #include "app/page_memory_limit.h"
 #include "app/service_address.h"
 #include "app/update_agent.h"
@@ -68,6 +69,13 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     m_pageProxy.attach(m_wbParse->webPage());
     m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
     buildTrayMenu();
+    m_desktopLyrics = std::make_unique<DesktopLyrics>(*this, pmtrayIcon1, *Nplay, m_lyrics->karaoke(), m_registry);
+    m_desktopLyrics->bar().setShapesWindow(!m_compositing->isActive());
+    // A new line is often enough to notice a new skin, and a skin already seen costs nothing.
+    connect(&m_lyrics->karaoke(), &lyrics::Karaoke::lineChanged, this,
+            [this] { m_desktopLyrics->followSkin(m_main->form.pnFmPlay->fillPicture().image()); });
+    connect(m_compositing.get(), &platform::CompositingMonitor::changed, this,
+            [this](bool active) { m_desktopLyrics->bar().setShapesWindow(!active); });
     const QString programFolder = QString::fromStdString(platform::ProgramFolder());
     m_playback = std::make_unique<player::PlaybackControls>(
         m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd, [this](bool playing) { Nplay->setChecked(playing); },
@@ -317,8 +325,21 @@ void TfrmMain::FormClose()
     m_lyrics->releaseLyricLines();
 }
 
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_lyrics->karaoke().setViewerShown(lyrics::Karaoke::Viewer::List, true);
+}
+
+void TfrmMain::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_lyrics->karaoke().setViewerShown(lyrics::Karaoke::Viewer::List, false);
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    m_desktopLyrics->saveNow();
     if (!m_closing) {
         m_closing = true;
         tmrLrcStart.stop();

@@ -46,6 +46,7 @@ namespace app {
 // display name, which Qt would append to every window's title.
 inline constexpr QStringView kApplicationTitle = u"鹿鸣5";
 
+class DesktopLyrics;
 class WindowAccess;
 
 class TfrmMain : public QWidget {
@@ -77,6 +78,7 @@ public:
     player::ContractWatch& contractWatch() { return *m_contractWatch; }
     const player::PlaybackControls& playback() const { return *m_playback; }
     const player::MemoryGuard& memoryGuard() const { return *m_memoryGuard; }
+    DesktopLyrics& desktopLyrics() { return *m_desktopLyrics; }
     // Handler names of the form that nothing carries (empty when everything is wired).
     const QStringList& unboundHandlers() const { return m_unboundHandlers; }
 
@@ -92,6 +94,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The lyric list sweeps only while the window is on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The scene's tree is built on a worker thread while the engine starts and the page is requested.
@@ -124,6 +129,7 @@ private:
     std::unique_ptr<mainwindow::MainScene> m_main;
     std::unique_ptr<scene::SceneView> m_view;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
+    std::unique_ptr<DesktopLyrics> m_desktopLyrics;  // follows the lyric sync's karaoke
     std::unique_ptr<player::PlaybackControls> m_playback;
     std::unique_ptr<player::ChannelList> m_channels;
     std::unique_ptr<player::NowPlaying> m_nowPlaying;

@@ -9,18 +9,28 @@
 
 namespace lyrics {
 
-std::unique_ptr<scene::ListItem> makeLine(const QString& text)
+std::unique_ptr<scene::ListItem> makeLine(const QString& text, const QString& translation)
 {
     // Made complete before it joins the box, so the box lays it out once.
     auto item = std::make_unique<scene::ListItem>();
     item->setHorizontalAlign(scene::TextAlign::Near);
     item->setVisible(false);
-    item->setHeight(kLineHeight);
+    item->setHeight(translation.isEmpty() ? kLineHeight : kLineHeight + kTranslationHeight);
     auto& label = item->add<scene::Label>();
     label.setBindingName(kLineBinding.toString());
-    label.setAlign(scene::Align::Client);
+    label.setHeight(kLineHeight);
+    label.setAlign(translation.isEmpty() ? scene::Align::Client : scene::Align::Top);
     label.setText(text);
     label.setHorizontalAlign(scene::TextAlign::Near);
+    if (!translation.isEmpty()) {
+        auto& under = item->add<scene::Label>();
+        under.setBindingName(kTranslationBinding.toString());
+        under.setAlign(scene::Align::Client);
+        under.setFontSize(kTranslationLook.fontSize);
+        under.setTextColor(QColor::fromRgba(kTranslationLook.color));
+        under.setHorizontalAlign(scene::TextAlign::Near);
+        under.setText(translation);
+    }
     return item;
 }
 
@@ -35,6 +45,11 @@ scene::ListItem& appendLine(scene::ListBox& box, const QString& text)
 scene::TextElement* lineLabel(scene::ListItem& item)
 {
     return dynamic_cast<scene::TextElement*>(item.FindBinding(kLineBinding));
+}
+
+scene::TextElement* translationLabel(scene::ListItem& item)
+{
+    return dynamic_cast<scene::TextElement*>(item.FindBinding(kTranslationBinding));
 }
 
 void applyLook(scene::TextElement& label, const LineLook& look, const QString& text)

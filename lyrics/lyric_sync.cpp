@@ -37,8 +37,13 @@ std::vector<scene::ListItem*> itemsOf(const scene::ListBox& box)
 
 }  // namespace
 
-LyricSync::LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse) : m_form(form), m_wbParse(wbParse)
+LyricSync::LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse, SongClock::Now now)
+    : m_form(form), m_wbParse(wbParse), m_karaoke(std::move(now))
 {
+    QObject::connect(&m_karaoke, &Karaoke::frame, &m_karaoke, [this] {
+        if (m_sweep)
+            m_sweep->setSung(m_karaoke.sung());
+    });
     scene::AccessInfo info = m_form.lyricsbox->accessInfo();
     info.current = [this]() -> const scene::Element* { return m_currentLine; };
     m_form.lyricsbox->setAccessInfo(std::move(info));
@@ -103,15 +108,23 @@ std::int32_t LyricSync::takeLyrics(const page::LyricSnapshot& snapshot)
 {
     if (!lyricLines)
         throw std::logic_error("the lyric line list was released");
+    if (!snapshot.lines)
+        m_karaoke.clear();
     const std::vector<page::LyricLine>& lines = snapshot.get();
-    std::int32_t result = 0;
+    std::int32_t result = -1;
     lyricLines->reserve(qsizetype(lines.size()));
+    m_translations.clear();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         lyricLines->append(lines[i].text);
+        if (!lines[i].translation.isEmpty()) {
+            m_translations.resize(lines.size());
+            m_translations[i] = lines[i].translation;
+        }
         if (lines[i].className == u"current")
             result = std::int32_t(i);
     }
-    return result;
+    m_karaoke.take(lines, result, snapshot.media);
+    return std::max(result, 0);
 }
 
 void LyricSync::loadLyrics(const QString& line)
@@ -128,12 +141,13 @@ void LyricSync::rebuild()
         box.scene()->animator().stop(m_scroll, false);
     m_scroll = 0;
     m_currentLine = nullptr;
+    m_sweep.reset();
     box.clear();
     // One pass: the box is laid out once for all lines, not once per line.
     std::vector<std::unique_ptr<scene::ListItem>> lines;
     lines.reserve(std::size_t(lyricLines->size()));
-    for (const QString& line : *lyricLines)
-        lines.push_back(makeLine(line));
+    for (qsizetype i = 0; i < lyricLines->size(); ++i)
+        lines.push_back(makeLine(lyricLines->at(i), std::size_t(i) < m_translations.size() ? m_translations[std::size_t(i)] : QString()));
     box.addItems(std::move(lines));
     // Lines are cut to the box's width when they first show (fadeInAhead), not all at once here.
     m_boxTexts.assign(lyricLines->cbegin(), lyricLines->cend());
@@ -150,7 +164,11 @@ void LyricSync::follow(std::int32_t idx)
     fadeInAhead(items, idx);
     if (idx > currentLyricIndex) {
         fadeOutBehind(items, idx);
-        scrollUp(idx - currentLyricIndex);
+        // 20 px a line; a bilingual line's translation row adds its own height.
+        const std::size_t from = std::size_t(std::max(currentLyricIndex, 0));
+        const float distance = from < items.size() ? items[std::size_t(idx)]->y() - items[from]->y()
+                                                   : float(20 * (idx - currentLyricIndex));
+        scrollUp(distance);
     }
     highlight(items, idx);
 }
@@ -164,6 +182,8 @@ void LyricSync::fadeInAhead(const std::vector<scene::ListItem*>& items, std::int
             continue;
         if (scene::TextElement* label = lineLabel(item))
             fitText(*label, fullText(i, label->text()));
+        if (scene::TextElement* under = translationLabel(item))
+            fitText(*under, under->text());
         item.setOpacity(0);
         item.setVisible(true);
         scene::AnimateFloat(item, u"Opacity", 1, kFadeInSeconds);
@@ -192,15 +212,29 @@ void LyricSync::fadeOutBehind(const std::vector<scene::ListItem*>& items, std::i
     }
 }
 
-void LyricSync::scrollUp(std::int32_t lines)
+void LyricSync::scrollUp(float distance)
 {
     scene::ListBox& box = *m_form.lyricsbox;
     // Ticks that come faster than the scroll (deferred behind a page call) must still land on
     // whole lines: the unfinished move is completed first.
     if (m_scroll != 0 && box.scene())
         box.scene()->animator().stop(m_scroll, true);
-    const int distance = 20 * lines;
-    m_scroll = scene::AnimateFloat(box, u"position.y", box.y() - float(distance), kScrollSeconds);
+    m_scroll = scene::AnimateFloat(box, u"position.y", box.y() - distance, kScrollSeconds);
+}
+
+void LyricSync::sweepCurrent(scene::TextElement* label, std::size_t index)
+{
+    const bool wanted = label && m_karaoke.sweeps() && m_karaoke.text() == fullText(index, label->text());
+    if (!wanted) {
+        m_sweep.reset();
+        return;
+    }
+    if (!m_sweep || &m_sweep->label() != label || m_sweptText != label->text()) {
+        m_sweep.reset();
+        m_sweep = std::make_unique<SweepLine>(*label, QColor::fromRgba(kSungColor));
+        m_sweptText = label->text();
+    }
+    m_sweep->setSung(m_karaoke.sung());
 }
 
 void LyricSync::highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx)
@@ -221,9 +255,12 @@ void LyricSync::highlight(const std::vector<scene::ListItem*>& items, std::int32
     const bool applied = scene && m_currentLook.label == current && m_currentLook.paintRevision == current->paintRevision()
                          && m_currentLook.sceneRevision == scene->revision();
     if (!applied) {
+        // The sweep's copy goes first: it is made for the look it sits over.
+        m_sweep.reset();
         applyLook(*current, kCurrentLook, fullText(std::size_t(idx), current->text()));
         m_currentLook = {current, current->paintRevision(), scene ? scene->revision() : 0};
     }
+    sweepCurrent(current, std::size_t(idx));
     currentLyricIndex = idx;
     markCurrent(*items[std::size_t(idx)]);
 }

@@ -6,9 +6,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "lyrics/karaoke.h"
+#include "lyrics/sweep_line.h"
 #include "scene/animation.h"
 
 namespace mainwindow { struct MainForm; }
@@ -26,10 +29,16 @@ namespace lyrics {
 class LyricSync {
 public:
     // Tells screen readers which line of the list box is the current one, for as long as it lives.
-    LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse);
+    LyricSync(mainwindow::MainForm& form, page::PageHost& wbParse, SongClock::Now now = {});
     ~LyricSync();
     LyricSync(const LyricSync&) = delete;
     LyricSync& operator=(const LyricSync&) = delete;
+
+    // What the page sings now, for every view that sweeps it; the list box is one of them.
+    Karaoke& karaoke() { return m_karaoke; }
+    const Karaoke& karaoke() const { return m_karaoke; }
+    // The sweep over the current line of the list box, while it has one.
+    const SweepLine* listSweep() const { return m_sweep.get(); }
 
     // The line list exists from this start-up step until releaseLyricLines(); a tick outside that
     // time does nothing at all.
@@ -61,7 +70,9 @@ private:
     void follow(std::int32_t idx);
     void fadeInAhead(const std::vector<scene::ListItem*>& items, std::int32_t idx);
     void fadeOutBehind(const std::vector<scene::ListItem*>& items, std::int32_t idx);
-    void scrollUp(std::int32_t lines);
+    void scrollUp(float distance);
+    // Puts the sweep over the current line when the karaoke sings that line word by word.
+    void sweepCurrent(scene::TextElement* label, std::size_t index);
     void highlight(const std::vector<scene::ListItem*>& items, std::int32_t idx);
     void markCurrent(scene::ListItem& line);
     const QString& fullText(std::size_t index, const QString& shown) const;
@@ -79,6 +90,11 @@ private:
     page::PageHost& m_wbParse;
     // Texts of the box's lines as loaded; a label may show a shortened form.
     std::vector<QString> m_boxTexts;
+    // Translations of the page's lines as the last tick read them, by line.
+    std::vector<QString> m_translations;
+    Karaoke m_karaoke;
+    std::unique_ptr<SweepLine> m_sweep;
+    QString m_sweptText;  // the label's text the sweep was made for
     scene::AnimationId m_scroll = 0;
     bool m_inTick = false;
     // The line highlighted as current, while it is in the box: a reader's selected line.

@@ -176,11 +176,20 @@ const anyAnswerChanged = () => {
   }
   return false;
 };
+// A media element that starts, stops, jumps or stalls changes the position a lyric read gives,
+// which no document change shows.
+const mediaEvents = ['play', 'playing', 'pause', 'waiting', 'seeked', 'ratechange', 'ended', 'emptied'];
+const mediaChanged = () => {
+  if (watch.kept.size === 0) return;
+  watch.kept.clear();
+  console.log('__LUMBRA_CHANGE_MARK__');
+};
 const arm = () => {
   if (watch.doc === document) return;
   if (watch.observer) watch.observer.disconnect();
   watch.doc = document;
   watch.kept.clear();
+  for (const type of mediaEvents) document.addEventListener(type, mediaChanged, true);
   watch.observer = new MutationObserver((records) => {
     if (watch.kept.size > 0 && records.some(matters) && anyAnswerChanged()) {
       watch.kept.clear();
@@ -201,6 +210,24 @@ const keep = (req, v) => {
   watch.kept.delete(key);
   watch.kept.set(key, JSON.stringify(v));
   if (watch.kept.size > 16) watch.kept.delete(watch.kept.keys().next().value);
+};
+// A lyric line: its text and class, and the word stamps and translation the page gives it, if any.
+const lyricLine = (e) => {
+  const line = [member(e, 'innerText'), member(e, 'className')];
+  const words = e.getAttribute('data-words'), translation = e.getAttribute('data-translation');
+  if (words !== null || translation !== null) line.push(words || '', translation || '');
+  return line;
+};
+// The song's position (ms) and whether it moves on, where the page plays the song in a media
+// element of the document: the one playing, else the first.
+const mediaClock = () => {
+  const all = document.querySelectorAll('audio, video');
+  if (all.length === 0) return null;
+  let m = all[0];
+  for (const e of all) if (!e.paused) { m = e; break; }
+  if (!isFinite(m.currentTime)) return null;
+  const running = !m.paused && !m.ended && m.readyState >= 3 && m.playbackRate > 0;
+  return { ms: Math.round(m.currentTime * 1000), running };
 };
 const ops = {
   document: () => { requireDocument(); return handle(document); },
@@ -236,11 +263,11 @@ const ops = {
       const c = kids(requireElement(id));
       const n = Math.min(c.length, max);
       lines = [];
-      for (let i = 0; i < n; ++i) lines.push([member(c[i], 'innerText'), member(c[i], 'className')]);
+      for (let i = 0; i < n; ++i) lines.push(lyricLine(c[i]));
     } catch (e) {
       error = String(e && e.message || e);
     }
-    return { lines, error, extra: lines ? reads.map(readOne) : [] };
+    return { lines, error, extra: lines ? reads.map(readOne) : [], media: lines ? mediaClock() : null };
   },
 };
 globalThis.__lumbra = {

@@ -53,6 +53,17 @@ struct ReadResult {
 struct LyricLine {
     QString text;       // innerText of the child
     QString className;  // className of the child
+    // The child's "data-words" attribute: "offset:ms" for each word (offset in text), a last pair
+    // at the text's end for when the line ends; empty without word stamps.
+    QString words = {};
+    QString translation = {};  // its "data-translation" attribute
+};
+
+// The song's position as the page's media element gave it in a read.
+struct MediaClock {
+    qint64 positionMs = 0;
+    bool running = false;  // playing and moving on (not paused, ended or waiting for data)
+    friend bool operator==(const MediaClock&, const MediaClock&) = default;
 };
 
 // The element children of a container with their texts and class names, taken in one go, plus
@@ -61,6 +72,7 @@ struct LyricSnapshot {
     std::optional<std::vector<LyricLine>> lines;  // none when the container is missing
     QString error;
     std::vector<ReadResult> extra;
+    std::optional<MediaClock> media;  // none when the page plays in no media element of its document
 
     const std::vector<LyricLine>& get() const
     {

@@ -61,10 +61,13 @@ LyricSnapshot lyricSnapshotFrom(const QVariant& answer)
     out.reserve(std::size_t(list.size()));
     for (const QVariant& line : list) {
         const QVariantList pair = line.toList();
-        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString()});
+        out.push_back(LyricLine{pair.value(0).toString(), pair.value(1).toString(), pair.value(2).toString(),
+                                pair.value(3).toString()});
     }
     snapshot.lines = std::move(out);
     snapshot.extra = readResultsFrom(map.value(u"extra"_s));
+    if (const QVariantMap media = map.value(u"media"_s).toMap(); media.contains(u"ms"_s))
+        snapshot.media = MediaClock{media.value(u"ms"_s).toLongLong(), media.value(u"running"_s).toBool()};
     return snapshot;
 }
 

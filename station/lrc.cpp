@@ -85,32 +85,115 @@ bool looksLikeTime(std::string_view tag)
     return !tag.empty() && isDigit(tag.front());
 }
 
-// Removes word stamps ("<mm:ss.xx>" and "[mm:ss.xx]") so that the words close up with one blank.
-std::string stripWordStamps(std::string_view text)
+// A line's text with its word stamps taken out, and where each stamped word starts in it.
+struct WordText {
+    std::string text;
+    std::vector<LrcWord> words;  // times as written, not yet bound to a line stamp
+    std::int64_t endMs = -1;
+};
+
+// The stamp ("<mm:ss.xx>" or "[mm:ss.xx]") at text[i], and the index after it.
+std::optional<std::pair<std::int64_t, std::size_t>> wordStampAt(std::string_view text, std::size_t i)
 {
-    std::string out;
-    out.reserve(text.size());
+    const char open = text[i];
+    if (open != '<' && open != '[')
+        return std::nullopt;
+    const auto end = text.find(open == '<' ? '>' : ']', i);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view tag = text.substr(i + 1, end - i - 1);
+    if (!looksLikeTime(tag))
+        return std::nullopt;
+    const auto t = timeStamp(tag);
+    if (!t)
+        return std::nullopt;
+    return std::pair{*t, end + 1};
+}
+
+// Takes the word stamps out so that the words close up with one blank. Of stamps with no text
+// between them the last starts the next word; the first with no text after it closes the line.
+WordText readWords(std::string_view text)
+{
+    WordText out;
+    out.text.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const char open = text[i];
-        if (open == '<' || open == '[') {
-            const auto end = text.find(open == '<' ? '>' : ']', i);
-            if (end != std::string_view::npos && looksLikeTime(text.substr(i + 1, end - i - 1)) &&
-                timeStamp(text.substr(i + 1, end - i - 1))) {
-                i = end + 1;
-                if (out.empty() || out.back() == ' ' || out.back() == '\t')
-                    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-                        ++i;
-                continue;
-            }
+        if (const auto stamp = wordStampAt(text, i)) {
+            i = stamp->second;
+            std::string &s = out.text;
+            if (s.empty() || s.back() == ' ' || s.back() == '\t')
+                while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                    ++i;
+            out.words.push_back({stamp->first, s.size()});
+            continue;
         }
         if (text[i] == '\0') {
             ++i;  // a NUL ends texts on their way to the page
             continue;
         }
-        out.push_back(text[i++]);
+        out.text.push_back(text[i++]);
     }
-    return std::string(trim(out));
+    out.text = std::string(trim(out.text));
+    // Words that the trimmed text no longer holds: the first of them closes the line.
+    const auto past = std::ranges::find_if(out.words, [&](const LrcWord &w) { return w.begin >= out.text.size(); });
+    if (past != out.words.end()) {
+        out.endMs = past->timeMs;
+        out.words.erase(past, out.words.end());
+    }
+    // Of stamps with no text between them, the last starts the word.
+    const auto sameBegin = [](const LrcWord &a, const LrcWord &b) { return a.begin == b.begin; };
+    out.words.erase(out.words.begin(), std::unique(out.words.rbegin(), out.words.rend(), sameBegin).base());
+    return out;
+}
+
+// The line sung at lineMs: its words moved by as much as this stamp lies after the line's first
+// one, text before the first word stamp starting with the line, and no time going back.
+LrcLine lineAt(std::int64_t lineMs, std::int64_t firstMs, const WordText &wt)
+{
+    LrcLine line(lineMs, wt.text);
+    if (wt.words.empty())
+        return line;
+    const std::int64_t shift = lineMs - firstMs;
+    if (wt.words.front().begin > 0)
+        line.words.push_back({lineMs, 0});
+    for (const LrcWord &w : wt.words) {
+        const std::int64_t t = line.words.empty() ? w.timeMs + shift : std::max(w.timeMs + shift, line.words.back().timeMs);
+        line.words.push_back({t, w.begin});
+    }
+    if (wt.endMs >= 0)
+        line.endMs = std::max(wt.endMs + shift, line.words.back().timeMs);
+    return line;
+}
+
+// A line followed by one with the same time and another text takes that one as its translation.
+// Lines are sorted by time; the stamps as written are compared, before an offset could make two
+// times meet at zero.
+std::vector<LrcLine> pairTranslations(std::vector<LrcLine> lines)
+{
+    std::vector<LrcLine> out;
+    out.reserve(lines.size());
+    for (auto &line : lines) {
+        if (!out.empty()) {
+            LrcLine &prev = out.back();
+            if (prev.timeMs == line.timeMs && prev.translation.empty() && !prev.text.empty() && !line.text.empty()
+                && prev.text != line.text) {
+                prev.translation = std::move(line.text);
+                continue;
+            }
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+void applyOffset(LrcLine &line, std::int64_t offsetMs)
+{
+    const auto shifted = [offsetMs](std::int64_t t) { return std::max<std::int64_t>(0, t - offsetMs); };
+    line.timeMs = shifted(line.timeMs);
+    for (auto &w : line.words)
+        w.timeMs = shifted(w.timeMs);
+    if (line.endMs >= 0)
+        line.endMs = shifted(line.endMs);
 }
 
 void readTag(Lrc &lrc, std::string_view tag)
@@ -166,15 +249,16 @@ Lrc parseLrc(std::string_view text)
         }
         if (times.empty())
             continue;  // metadata, blank or untimed text
-        const std::string lineText = stripWordStamps(line);
+        const WordText words = readWords(line);
         for (auto t : times)
             if (lrc.lines.size() < kMaxLines)
-                lrc.lines.push_back({t, lineText});
+                lrc.lines.push_back(lineAt(t, times.front(), words));
     }
-    for (auto &l : lrc.lines)
-        l.timeMs = std::max<std::int64_t>(0, l.timeMs - lrc.offsetMs);
     std::stable_sort(lrc.lines.begin(), lrc.lines.end(),
                      [](const LrcLine &a, const LrcLine &b) { return a.timeMs < b.timeMs; });
+    lrc.lines = pairTranslations(std::move(lrc.lines));
+    for (auto &l : lrc.lines)
+        applyOffset(l, lrc.offsetMs);
     return lrc;
 }
 

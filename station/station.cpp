@@ -70,6 +70,31 @@ void sendFile(httplib::Response &res, const fs::path &path, const std::string &m
                              });
 }
 
+// A lyric line for the page: [time, text], and where the file gives them its words as
+// [time, piece] (the pieces make up the text) with the time that closes them, and its translation.
+nlohmann::json lineJson(const LrcLine &line)
+{
+    nlohmann::json json = nlohmann::json::array({line.timeMs, line.text});
+    if (line.words.empty() && line.translation.empty())
+        return json;
+    nlohmann::json extra = nlohmann::json::object();
+    if (!line.words.empty()) {
+        nlohmann::json words = nlohmann::json::array();
+        for (std::size_t i = 0; i < line.words.size(); ++i) {
+            const std::size_t begin = line.words[i].begin;
+            const std::size_t end = i + 1 < line.words.size() ? line.words[i + 1].begin : line.text.size();
+            words.push_back({line.words[i].timeMs, line.text.substr(begin, end - begin)});
+        }
+        extra["words"] = std::move(words);
+        if (line.endMs >= 0)
+            extra["end"] = line.endMs;
+    }
+    if (!line.translation.empty())
+        extra["translation"] = line.translation;
+    json.push_back(std::move(extra));
+    return json;
+}
+
 }  // namespace
 
 struct Station::Impl {
@@ -170,7 +195,7 @@ void Station::Impl::routes()
         nlohmann::json lines = nlohmann::json::array();
         const Lrc lrc = lyricsFor(*song);
         for (const auto &line : lrc.lines)
-            lines.push_back({line.timeMs, line.text});
+            lines.push_back(lineJson(line));
         res.set_content(nlohmann::json{{"lines", lines}, {"timed", lrc.timed}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                         "application/json; charset=utf-8");
     });

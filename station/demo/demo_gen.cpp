@@ -191,23 +191,77 @@ std::string stamp(double seconds)
     return buf;
 }
 
-// Lines spread over the song; chorus lines ("*") come twice, once in the middle and once near the end.
+// The pieces a line is sung in: words, and each character of a word in Chinese; the blank after
+// a word stays with it.
+std::vector<std::string> sungPieces(const std::string &line)
+{
+    std::vector<std::string> pieces;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        std::size_t end = i + 1;
+        if (c >= 0x80) {
+            while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+                ++end;
+        } else {
+            while (end < line.size() && line[end] != ' ' && static_cast<unsigned char>(line[end]) < 0x80)
+                ++end;
+        }
+        while (end < line.size() && line[end] == ' ')
+            ++end;
+        pieces.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return pieces;
+}
+
+// Enhanced LRC: a word stamp before each piece, spread over most of the line's time, and a
+// closing one after the last.
+std::string wordTimedLine(const std::string &line, double start, double seconds)
+{
+    const std::vector<std::string> pieces = sungPieces(line);
+    const double each = seconds * 0.85 / static_cast<double>(std::max<std::size_t>(1, pieces.size()));
+    std::string out;
+    double t = start;
+    for (const auto &piece : pieces) {
+        std::string s = stamp(t);
+        out += '<' + s.substr(1, s.size() - 2) + '>' + piece;
+        t += each;
+    }
+    const std::string s = stamp(t);
+    return out + '<' + s.substr(1, s.size() - 2) + '>';
+}
+
+// Lines spread over the song; chorus lines ("*") come twice, once in the middle and once near the
+// end. A translation follows its line with the same stamps.
 bool writeLrc(const fs::path &path, const DemoSong &song)
 {
-    std::vector<std::string> verse, chorus;
-    for (const auto &l : song.lyrics)
-        (l.starts_with("*") ? chorus : verse).push_back(l.starts_with("*") ? l.substr(1) : l);
+    struct Line {
+        std::string text;
+        std::string translation;
+    };
+    std::vector<Line> verse, chorus;
+    for (std::size_t i = 0; i < song.lyrics.size(); ++i) {
+        const std::string &l = song.lyrics[i];
+        const std::string translation = i < song.translations.size() ? song.translations[i] : std::string();
+        (l.starts_with("*") ? chorus : verse).push_back({l.starts_with("*") ? l.substr(1) : l, translation});
+    }
     const std::size_t slots = verse.size() + 2 * chorus.size();
     const double step = (song.seconds - 5.0) / static_cast<double>(slots);
     std::ofstream f(path, std::ios::binary);
     f << "[ti:" << song.title << "]\n[ar:" << song.artist << "]\n[al:" << song.album << "]\n[by:Lumbra5]\n[offset:0]\n";
+    const auto write = [&](const std::string &stamps, const Line &line, double start) {
+        f << stamps << (song.wordTimed ? wordTimedLine(line.text, start, step) : line.text) << "\n";
+        if (!line.translation.empty())
+            f << stamps << line.translation << "\n";
+    };
     double t = 1.5;
     for (const auto &l : verse) {
-        f << stamp(t) << l << "\n";
+        write(stamp(t), l, t);
         t += step;
     }
     for (std::size_t i = 0; i < chorus.size(); ++i)
-        f << stamp(t + i * step) << stamp(t + (chorus.size() + i) * step) << chorus[i] << "\n";
+        write(stamp(t + i * step) + stamp(t + (chorus.size() + i) * step), chorus[i], t + i * step);
     return static_cast<bool>(f);
 }
 

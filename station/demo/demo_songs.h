@@ -20,6 +20,8 @@ struct DemoSong {
     double bpm;
     int seconds;
     std::vector<std::string> lyrics;  // one line each; "*" before a line repeats it as the chorus
+    std::vector<std::string> translations = {};  // of the lyric lines, in their order (a bilingual file)
+    bool wordTimed = false;                      // each word of a line is stamped as it is sung
 };
 
 const std::vector<DemoSong> &demoSongs();

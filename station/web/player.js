@@ -102,9 +102,25 @@
     for (const line of shown) {
       const p = document.createElement('p');
       p.textContent = line[1];
+      const extra = line[2];
+      if (extra && extra.words) p.dataset.words = wordsAttribute(extra.words, extra.end);
+      if (extra && extra.translation) p.dataset.translation = extra.translation;
       box.appendChild(p);
     }
     lyricIndex = -2;
+  }
+
+  // "offset:ms" for each word, the offset counted in the line's text; a last pair at the text's
+  // end gives the time the last word ends, when the file says.
+  function wordsAttribute(words, end) {
+    let offset = 0;
+    const pairs = [];
+    for (const [ms, piece] of words) {
+      pairs.push(offset + ':' + ms);
+      offset += piece.length;
+    }
+    if (typeof end === 'number') pairs.push(offset + ':' + end);
+    return pairs.join(' ');
   }
 
   function renderRecent() {
@@ -140,8 +156,9 @@
     const items = box.children;
     for (let i = 0; i < items.length; ++i) items[i].className = i === index ? 'current' : (i < index ? 'passed' : '');
     const view = box.parentElement.clientHeight;
-    const lineHeight = items.length ? items[0].offsetHeight || 32 : 32;
-    const y = view / 2 - lineHeight / 2 - Math.max(index, 0) * lineHeight;
+    // Lines with a translation are taller: the sung line's own place is centred.
+    const line = items[Math.max(index, 0)];
+    const y = line ? view / 2 - line.offsetTop - line.offsetHeight / 2 : view / 2 - 16;
     box.style.transform = 'translateY(' + Math.round(y) + 'px)';
   }
 
@@ -308,6 +325,8 @@
 
   async function boot() {
     document.title = IDLE_TITLE;
+    // In the document, so that a reader of the page finds the song's position where it is played.
+    document.body.appendChild(audio);
     wireControls();
     setVolume(1);
     try {

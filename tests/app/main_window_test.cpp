@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/desktop_lyrics.h"
 #include "app/frm_main.h"
 #include "download/download_window.h"
 #include "download/song_file.h"
@@ -258,12 +259,21 @@ TEST_F(MainWindow, EachTrayMenuItemDoesItsJob)
     const mainwindow::MainForm& f = s_window->form();
     ASSERT_TRUE(waitFor([&] { return f.txtSongTitle->text() != QStringLiteral("Say Hello"); }, 30000));
     const QList<QAction*> items = s_window->pmtrayIcon1.actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0]->text(), QStringLiteral("切歌"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("播放"));
-    EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(items[3]->text(), QStringLiteral("退出"));
-    EXPECT_EQ(items[4]->text(), QStringLiteral("关于"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("桌面歌词"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("锁定桌面歌词"));
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), QStringLiteral("退出"));
+    EXPECT_EQ(items[6]->text(), QStringLiteral("关于"));
+
+    // The desktop lyric bar: on, and off again, with the sung line of the demo song.
+    items[2]->trigger();
+    EXPECT_TRUE(waitFor([&] { return s_window->desktopLyrics().bar().onScreen(); }, 15000));
+    EXPECT_FALSE(s_window->desktopLyrics().bar().lineText().isEmpty());
+    items[2]->trigger();
+    EXPECT_FALSE(s_window->desktopLyrics().bar().onScreen());
 
     ASSERT_TRUE(waitFor([&] { return s_window->Nplay->isChecked(); }, 10000));
     s_window->Nplay->trigger();

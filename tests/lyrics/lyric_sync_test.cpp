@@ -431,3 +431,47 @@ TEST_F(LyricSyncTest, AHundredThousandLinesAreCappedAndBuiltInOnePass)
 
 }  // namespace
 }  // namespace lyrics::test
+
+namespace lyrics::test {
+namespace {
+
+// Word-stamped lines sweep on the current line as far as the song's position has come; a
+// bilingual line shows its translation under it in a taller row, and the scroll follows the rows.
+TEST_F(LyricSyncTest, TheCurrentLineSweepsWithTheSongAndTranslationsShowUnderTheirLines)
+{
+    open(uR"(<!doctype html><html><head><meta charset="utf-8"><title>Song</title></head><body>
+<div id="playerpanel-timeinfo">-03:20</div>
+<ul id="playerpanel-lyrics"><li data-words="0:1000 4:1500 7:2000">one two</li><li data-translation="第二">second</li><li>third</li></ul>
+<audio id="song"></audio>
+<script>
+function setCurrent(...idx) {
+  Array.from(document.getElementById('playerpanel-lyrics').children).forEach((c, i) => { c.className = idx.includes(i) ? 'current' : ''; });
+}
+document.getElementById('song').currentTime = 1.25;
+</script></body></html>)"_s);
+    setTitle(u"Song"_s);
+    tickAt(0);
+    const SweepLine* sweep = m_sync->listSweep();
+    ASSERT_TRUE(sweep);
+    EXPECT_EQ(&sweep->label(), &label(0));
+    // Half of "one " is sung at 1.25 s: the cut lies after "on".
+    EXPECT_NEAR(sweep->sweepX(), QFontMetricsF(label(0).font()).horizontalAdvance(u"on"_s), 0.5);
+    EXPECT_FALSE(m_sync->karaoke().playing());
+    EXPECT_FALSE(m_sync->karaoke().framesRunning()) << "paused";
+
+    EXPECT_EQ(item(1).height(), 36);
+    auto* translation = dynamic_cast<scene::TextElement*>(item(1).FindBinding(u"translation"));
+    ASSERT_TRUE(translation);
+    EXPECT_EQ(translation->text(), u"第二"_s);
+    EXPECT_EQ(label(1).height(), 20);
+
+    tickAt(1);
+    EXPECT_FALSE(m_sync->listSweep()) << "a line without word stamps is shown whole";
+    EXPECT_EQ(lookOf(label(1)), kCurrent);
+    EXPECT_FLOAT_EQ(boxY(), kHomeY - 20);
+    tickAt(2);
+    EXPECT_FLOAT_EQ(boxY(), kHomeY - 20 - 36);
+}
+
+}  // namespace
+}  // namespace lyrics::test

@@ -202,6 +202,29 @@ const QString lyricsPage = uR"P(<!DOCTYPE html><html><head><title>lyrics</title>
 <span id="playerpanel-timeinfo">-03:21</span>
 </body></html>)P"_s;
 
+// Lines may carry word stamps and a translation; the song's position is the playing media
+// element's, where the page has one in its document.
+TEST_F(DomAccess, LyricReadCarriesWordStampsTranslationsAndThePosition)
+{
+    open(u"words.html"_s, uR"P(<!DOCTYPE html><title>words</title><div id="box">
+<p data-words="0:1000 4:1500 8:2000">one two</p><p data-translation="二">two</p><p>three</p></div>
+<audio id="idle"></audio>)P"_s);
+    const LyricSnapshot snapshot = m_host->lyricSnapshot(u"box"_s);
+    ASSERT_TRUE(snapshot.lines);
+    ASSERT_EQ(snapshot.lines->size(), 3u);
+    const std::vector<LyricLine>& lines = *snapshot.lines;
+    EXPECT_EQ(lines[0].words, u"0:1000 4:1500 8:2000"_s);
+    EXPECT_EQ(lines[0].translation, QString());
+    EXPECT_EQ(lines[1].text, u"two"_s) << "the translation is no part of the line's text";
+    EXPECT_EQ(lines[1].translation, u"二"_s);
+    EXPECT_TRUE(lines[2].words.isEmpty() && lines[2].translation.isEmpty());
+    ASSERT_TRUE(snapshot.media);
+    EXPECT_EQ(*snapshot.media, (MediaClock{0, false}));
+
+    open(u"nomedia.html"_s, u"<div id=box><p>one</p></div>"_s);
+    EXPECT_FALSE(m_host->lyricSnapshot(u"box"_s).media);
+}
+
 TEST_F(DomAccess, BatchedReadsGiveWhatSingleCallsGive)
 {
     open(u"lyrics.html"_s, lyricsPage);

@@ -164,6 +164,27 @@ TEST_F(PageWatchTest, AChangeNoWatchSeesShowsOnceTheKeptAnswerIsOld)
     EXPECT_LT(sinceKept.elapsed(), 4500);
 }
 
+// The position a lyric read gives moves with no change in the document: the media element's own
+// events send the next read back to the page.
+TEST_F(PageWatchTest, AReusedLyricSnapshotIsReadAgainWhenTheMediaStartsOrStops)
+{
+    open(u"media.html"_s, u"<ol id=box><li>one</li></ol><audio id=song></audio>"_s);
+    const auto snapshot = [&] { return m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged); };
+    ASSERT_TRUE(snapshot().media);
+    for (const char* event : {"play", "pause", "seeked", "waiting"}) {
+        SCOPED_TRACE(event);
+        snapshot();
+        const std::uint64_t calls = m_host->pageCalls();
+        snapshot();
+        EXPECT_EQ(m_host->pageCalls(), calls);
+        change(u"document.getElementById('song').dispatchEvent(new Event('%1'))"_s.arg(QLatin1StringView(event)));
+        EXPECT_TRUE(waitUntil([&] {
+            snapshot();
+            return m_host->pageCalls() > calls;
+        }, 3000));
+    }
+}
+
 TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
 {
     open(u"plain.html"_s, u"<p id=a>plain</p>"_s);

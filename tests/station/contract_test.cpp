@@ -96,6 +96,28 @@ TEST_F(StationContract, TitleNowPlayingCoverAndLyrics)
     EXPECT_TRUE(waitFor([&] { return currentLyric() > sung; }));
 }
 
+// The word-timed demo song: the lyric read gives each line's word stamps and the song's position,
+// which moves on while the song plays and stands still while it is paused.
+TEST_F(StationContract, LyricReadGivesWordStampsAndThePosition)
+{
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));
+    const auto read = [&] { return host->lyricSnapshot(service::kLyrics); };
+    const page::LyricSnapshot first = read();
+    ASSERT_TRUE(first.lines && !first.lines->empty());
+    EXPECT_EQ(first.lines->front().text, QStringLiteral("Under a copper sky we meet"));
+    EXPECT_TRUE(first.lines->front().words.startsWith(QStringLiteral("0:1500 6:"))) << first.lines->front().words.toStdString();
+    ASSERT_TRUE(first.media);
+    ASSERT_TRUE(waitFor([&] {
+        const auto m = read().media;
+        return m && m->running && m->positionMs > first.media->positionMs + 300;
+    }));
+
+    host->click(*host->ElementById(service::kPlayButton));
+    ASSERT_TRUE(waitFor([&] { return read().media && !read().media->running; }));
+    const qint64 paused = read().media->positionMs;
+    EXPECT_FALSE(waitFor([&] { return read().media->positionMs != paused; }, 800));
+}
+
 TEST_F(StationContract, ButtonsLinksAndClickPoints)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky")));

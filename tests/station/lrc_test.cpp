@@ -5,13 +5,44 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace station {
+
+// Failures name every field of a line.
+void PrintTo(const LrcLine &line, std::ostream *os)
+{
+    *os << "{" << line.timeMs << ", \"" << line.text << "\", words";
+    for (const auto &w : line.words)
+        *os << " " << w.begin << "@" << w.timeMs;
+    *os << ", end " << line.endMs << ", translation \"" << line.translation << "\"}";
+}
+
+}  // namespace station
+
 using station::LrcLine;
+using station::LrcWord;
 using station::parseLrc;
 
 namespace {
+
+LrcLine sung(std::int64_t timeMs, std::string text, std::vector<LrcWord> words, std::int64_t endMs = -1)
+{
+    LrcLine line(timeMs, std::move(text));
+    line.words = std::move(words);
+    line.endMs = endMs;
+    return line;
+}
+
+LrcLine translated(std::int64_t timeMs, std::string text, std::string translation)
+{
+    LrcLine line(timeMs, std::move(text));
+    line.translation = std::move(translation);
+    return line;
+}
+
 
 struct Case {
     const char *name;
@@ -32,8 +63,6 @@ TEST(Lrc, ReadsTimedLines)
         {"offset moves lines earlier, never below zero", "[offset:+1500]\n[00:01.00]a\n[00:03.00]b", {{0, "a"}, {1500, "b"}}},
         {"negative offset", "[offset:-500]\n[00:01.00]a", {{1500, "a"}}},
         {"CRLF, BOM, blanks", "\xEF\xBB\xBF[00:01.00]  a b \r\n[00:02.00]\r\n", {{1000, "a b"}, {2000, ""}}},
-        {"word timings removed", "[00:01.00]<00:01.00>Hel<00:01.50>lo <3", {{1000, "Hello <3"}}},
-        {"equal times keep file order", "[00:01.00]a\n[00:01.00]b", {{1000, "a"}, {1000, "b"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,10 +103,71 @@ TEST(Lrc, RealWorldShapes)
         {"an unclosed tag", "[Intro\n[00:01.00]a", {{1000, "a"}}},
         {"untimed text between lines", "invail line\n[00:01.00]a\ncopy line\n[00:01.00]a", {{1000, "a"}, {1000, "a"}}},
         {"a stamp that is no time", "[00:xx]bad\n[0x:01.00]bad\n[00:01.00]a", {{1000, "a"}}},
-        {"foobar2000 word stamps", "[00:05.000] hello [00:06.000] world\n[00:09.250] feel [00:10.500] the",
-         {{5000, "hello world"}, {9250, "feel the"}}},
-        {"A2 word stamps", "[00:02.000] <00:02.500> spark <00:03.000> light", {{2000, "spark light"}}},
-        {"word stamps between characters", "[00:01.00]<00:01.00>你<00:01.30>好", {{1000, "你好"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseLrc(c.text).lines, c.lines);
+    }
+}
+
+// Word stamps as the enhanced (A2) form, foobar2000's inline form and karaoke files write them.
+TEST(Lrc, ReadsWordStamps)
+{
+    const std::vector<Case> cases = {
+        {"A2 form", "[00:12.00]<00:12.00>word <00:12.40>word", {sung(12000, "word word", {{12000, 0}, {12400, 5}})}},
+        {"A2 form with blanks and a closing stamp", "[00:02.000] <00:02.500> spark <00:03.000> light <00:03.600>",
+         {sung(2000, "spark light", {{2500, 0}, {3000, 6}}, 3600)}},
+        {"inline line stamps", "[00:05.000] hello [00:06.000] world\n[00:09.250] feel [00:10.500] the",
+         {sung(5000, "hello world", {{5000, 0}, {6000, 6}}), sung(9250, "feel the", {{9250, 0}, {10500, 5}})}},
+        {"between characters", "[00:01.00]<00:01.00>你<00:01.30>好", {sung(1000, "你好", {{1000, 0}, {1300, 3}})}},
+        {"unstamped words at the end belong to the last word", "[00:01.00]<00:01.00>one <00:01.50>two three four",
+         {sung(1000, "one two three four", {{1000, 0}, {1500, 4}})}},
+        {"text before the first stamp starts with the line", "[00:01.00]Hello <00:01.80>world",
+         {sung(1000, "Hello world", {{1000, 0}, {1800, 6}})}},
+        {"inside a word, next to text that is no stamp", "[00:01.00]<00:01.00>Hel<00:01.50>lo <3",
+         {sung(1000, "Hello <3", {{1000, 0}, {1500, 3}})}},
+        {"a stamp straight after another starts the word", "[00:01.00]<00:01.00><00:01.20>a <00:01.60>b",
+         {sung(1000, "a b", {{1200, 0}, {1600, 2}})}},
+        {"times never go back", "[00:01.00]<00:02.00>a <00:01.50>b", {sung(1000, "a b", {{2000, 0}, {2000, 2}})}},
+        {"the first of several closing stamps ends the line", "[00:01.00]<00:01.00>a<00:01.40><00:01.90>",
+         {sung(1000, "a", {{1000, 0}}, 1400)}},
+        {"each line stamp moves the words", "[00:10.00][00:30.00]<00:10.00>la <00:10.50>la",
+         {sung(10000, "la la", {{10000, 0}, {10500, 3}}), sung(30000, "la la", {{30000, 0}, {30500, 3}})}},
+        {"the offset moves words and end", "[offset:500]\n[00:01.00]<00:01.00>a <00:01.40>b<00:02.00>",
+         {sung(500, "a b", {{500, 0}, {900, 2}}, 1500)}},
+        {"a stamp alone is an empty line", "[00:01.00]<00:01.00>", {{1000, ""}}},
+        {"no word stamps, no words", "[00:01.00]<3 you <b>bold</b> [Chorus]", {{1000, "<3 you <b>bold</b> [Chorus]"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseLrc(c.text).lines, c.lines);
+    }
+}
+
+// Bilingual files: the translation follows its line with the same stamp, interleaved or as a
+// second block; what does not pair stays a line of its own.
+TEST(Lrc, PairsTranslations)
+{
+    const std::vector<Case> cases = {
+        {"interleaved", "[00:01.00]你好\n[00:01.00]Hello\n[00:03.00]再见\n[00:03.00]Goodbye",
+         {translated(1000, "你好", "Hello"), translated(3000, "再见", "Goodbye")}},
+        {"in two blocks", "[00:01.00]你好\n[00:03.00]再见\n[00:01.00]Hello\n[00:03.00]Goodbye",
+         {translated(1000, "你好", "Hello"), translated(3000, "再见", "Goodbye")}},
+        {"the same text twice is no translation", "[00:01.00]a\n[00:01.00]a", {{1000, "a"}, {1000, "a"}}},
+        {"a third line of the same time stays a line", "[00:01.00]a\n[00:01.00]b\n[00:01.00]c",
+         {translated(1000, "a", "b"), {1000, "c"}}},
+        {"an empty line pairs with nothing", "[00:01.00]\n[00:01.00]b\n[00:02.00]c\n[00:02.00]",
+         {{1000, ""}, {1000, "b"}, {2000, "c"}, {2000, ""}}},
+        {"times the offset brings to zero do not pair", "[offset:3000]\n[00:01.00]a\n[00:02.00]b", {{0, "a"}, {0, "b"}}},
+        {"the original keeps its words, the translation loses its stamps",
+         "[00:01.00]<00:01.00>你<00:01.30>好\n[00:01.00]<00:01.00>Hel<00:01.30>lo",
+         [] {
+             LrcLine l = sung(1000, "你好", {{1000, 0}, {1300, 3}});
+             l.translation = "Hello";
+             return std::vector<LrcLine>{l};
+         }()},
+        {"each stamp of a repeated line pairs", "[00:05.00][00:20.00]副歌\n[00:05.00][00:20.00]Chorus",
+         {translated(5000, "副歌", "Chorus"), translated(20000, "副歌", "Chorus")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

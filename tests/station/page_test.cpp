@@ -90,6 +90,14 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     EXPECT_EQ(page.js(QStringLiteral("document.getElementById('playerpanel-songname').href")).toString(),
               origin + QStringLiteral("/song/0?ch=0"));
 
+    // The word-timed demo song: each line says where its words start and when they are sung, and
+    // its text is the words alone.
+    const QString words = page.js(QStringLiteral("document.getElementById('playerpanel-lyrics').children[0].dataset.words"))
+                              .toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0:1500( \\d+:\\d+){6}$")).match(words).hasMatch()) << words.toStdString();
+    EXPECT_EQ(page.js(QStringLiteral("document.getElementById('playerpanel-lyrics').children[0].innerText")).toString(),
+              QStringLiteral("Under a copper sky we meet"));
+
     const QRegularExpression remaining(QStringLiteral("^-\\d\\d:\\d\\d$"));
     const QString firstTime = page.text("playerpanel-timeinfo");
     EXPECT_TRUE(remaining.match(firstTime).hasMatch()) << firstTime.toStdString();

@@ -20,7 +20,8 @@ protected:
     {
         writeWav(music.path() / "Rock" / "01.wav", 1.0, {"Song One", "Artist", "Album", jpegBytes(64)});
         writeWav(music.path() / "Rock" / "02.wav", 1.0);
-        writeText(music.path() / "Rock" / "02.lrc", "[ti:第二首 ?&]\n[00:00.50]line");
+        writeText(music.path() / "Rock" / "02.lrc",
+                  "[ti:第二首 ?&]\n[00:00.50]<00:00.50>li<00:00.80>ne<00:01.00>\n[00:00.50]线\n[00:02.00]plain");
         station = std::make_unique<Station>(StationOptions{music.path(), empty.path()});
         ASSERT_TRUE(station->isRunning());
         client = std::make_unique<httplib::Client>("127.0.0.1", station->port());
@@ -81,7 +82,10 @@ TEST_F(StationServer, LibraryAndLyricsAsJson)
 
     auto lyrics = get("api/lyrics/1");
     ASSERT_TRUE(lyrics);
-    EXPECT_EQ(nlohmann::json::parse(lyrics->body)["lines"], nlohmann::json::parse(R"([[500, "line"]])"));
+    // Word stamps as the pieces that make up the text, and a bilingual file's translation.
+    EXPECT_EQ(nlohmann::json::parse(lyrics->body)["lines"],
+              nlohmann::json::parse(R"([[500, "line", {"words": [[500, "li"], [800, "ne"]], "end": 1000, "translation": "线"}],
+                                        [2000, "plain"]])"));
     auto missing = get("api/lyrics/99");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
