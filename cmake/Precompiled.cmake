@@ -164,7 +164,10 @@ function(lumbra_precompile_headers dir)
         endif()
       endif()
     endforeach()
-    if(defines_macros)
+    # The hosts are built with the project's shared settings (its macros among them): a target
+    # without them could not use their headers either.
+    _lumbra_sees(shared ${target} lumbra_build_settings)
+    if(defines_macros OR NOT shared)
       continue()
     endif()
     _lumbra_pch_kind(kind ${target})
