@@ -53,10 +53,24 @@ configure() {  # kind flags
         -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 }
 
+# True when a log holds only leak reports whose every frame lies inside the sanitizer runtime itself:
+# memory its own interceptors took, with no caller of ours or any library's to name or to suppress.
+runtime_only_leaks() {  # log
+  ! grep -qvE '^$|^=+$|^==[^=]+==[0-9]+==ERROR: LeakSanitizer: detected memory leaks$|^(Direct|Indirect) leak of [0-9]+ byte|^    #[0-9]+ .*libasan\.so|^    #[0-9]+ .*asan_malloc_linux\.cpp|^SUMMARY: AddressSanitizer: [0-9]+ byte' "$1"
+}
+
 # Prints the reports in the log folder; false when there are any.
 no_reports() {  # logs kind
-  local logs=$1 kind=$2 files
+  local logs=$1 kind=$2 files f kept=()
   files=$(find "$logs" -type f -size +0 2>/dev/null | sort)
+  for f in $files; do
+    if runtime_only_leaks "$f"; then
+      echo "== $kind: $(basename "$f"): $(grep -m1 '^SUMMARY' "$f" | sed 's/^SUMMARY: //') taken inside the sanitizer runtime, not counted"
+    else
+      kept+=("$f")
+    fi
+  done
+  files=${kept[*]:-}
   [ -z "$files" ] && { echo "== $kind: no sanitizer reports"; return 0; }
   echo "== $kind: sanitizer reports in $logs"
   for f in $files; do
@@ -86,7 +100,10 @@ for kind in "${kinds[@]}"; do
   # an X reply's unterminated name), and the web engine's own allocator pairs sized deletes with
   # allocations it made through another type.
   export ASAN_OPTIONS="log_path=$logs/asan:log_exe_name=1:detect_leaks=1:check_initialization_order=1:quarantine_size_mb=16:new_delete_type_mismatch=0"
-  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  # A leak does not change a test's exit status: the reports are read from the logs at the end, where
+  # one the runtime made of its own memory can be told apart (runtime_only_leaks) and every other fails
+  # the run.
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:exitcode=0"
   export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=0"
   export TSAN_OPTIONS="log_path=$logs/tsan:suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=0:history_size=4"
 
