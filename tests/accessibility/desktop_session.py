@@ -61,6 +61,8 @@ def pump(seconds):
             pass
         if time.monotonic() >= end:
             return
+        # Listening for events over a span of time is the point here; the pause only keeps the
+        # loop from spinning between the bus's messages.
         time.sleep(0.05)
 
 

@@ -29,13 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    for (int waited = 0; !condition() && waited < ms; waited += 50)
-        QTest::qWait(50);
-    return condition();
-}
-
 // A plain window that counts the presses it gets.
 class Below : public QWidget {
 public:
@@ -135,7 +128,7 @@ protected:
 
 TEST_F(DesktopLyricsBar, ShowsTheSungLineLetsClicksThroughAndSweepsOnlyWhilePlaying)
 {
-    ASSERT_TRUE(waitFor([&] { return bar->onScreen() && sync->karaoke().sweeps() && sync->karaoke().playing(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->onScreen() && sync->karaoke().sweeps() && sync->karaoke().playing(); }, 60000));
     EXPECT_EQ(bar->window().windowTitle(), u"桌面歌词"_s);
     EXPECT_EQ(bar->lineText(), sync->karaoke().text());
     EXPECT_FALSE(bar->lineText().isEmpty());
@@ -147,13 +140,14 @@ TEST_F(DesktopLyricsBar, ShowsTheSungLineLetsClicksThroughAndSweepsOnlyWhilePlay
     const QString windowUnder = location.section(u"window:"_s, 1).trimmed();
     EXPECT_EQ(windowUnder.toULongLong(), below.winId()) << location.toStdString();
     xdotool({u"click"_s, u"1"_s});
-    EXPECT_TRUE(waitFor([&] { return below.presses == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 5000));
 
     // Playing: between two captures of the same line the sung part grows.
     bool grew = false;
     for (int attempt = 0; attempt < 20 && !grew; ++attempt) {
         const QString line = bar->lineText();
         const int before = sungPixels();
+        // The song must move on between the two captures: the time passing is what is tested.
         QTest::qWait(400);
         const int after = sungPixels();
         grew = bar->lineText() == line && after > before && before > 0;
@@ -162,9 +156,11 @@ TEST_F(DesktopLyricsBar, ShowsTheSungLineLetsClicksThroughAndSweepsOnlyWhilePlay
 
     // Paused: it stands still, and costs no frames.
     host->click(*host->ElementById(page::service::kPlayButton));
-    ASSERT_TRUE(waitFor([&] { return !sync->karaoke().playing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->karaoke().playing(); }, 5000));
+    // The frame drawn as the pause arrived reaches the X server with no signal to wait on.
     QTest::qWait(100);
     const int paused = sungPixels();
+    // Standing still can only be shown over time: more than a dozen frames' worth.
     QTest::qWait(600);
     EXPECT_EQ(sungPixels(), paused);
     EXPECT_FALSE(sync->karaoke().framesRunning());
