@@ -2,6 +2,7 @@
 
 #include "page/page_host.h"
 #include "page/service_page.h"
+#include "player/now_playing.h"
 
 #include <array>
 
@@ -32,17 +33,14 @@ void ContractWatch::check()
 {
     // What a song's read and the controls need; the channel list and the song link are used later
     // and less often, and their absence leaves the playing song readable.
-    static const std::array<page::Read, 9> reads{
-        page::Read(page::service::kSongTitle),
-        page::Read(page::service::kAlbum),
-        page::Read(page::service::kArtist),
-        page::Read(page::service::kChannel),
-        page::Read(page::service::kRemainingTime),
-        page::Read(page::service::kCover, page::Read::Member::attribute, u"src"_s, page::service::kCoverImageDepth),
-        page::Read(page::service::kLyrics, page::Read::Member::className),
-        page::Read(page::service::kPlayButton, page::Read::Member::className),
-        page::Read(page::service::kSkipButton, page::Read::Member::className),
-    };
+    static const std::vector<page::Read> reads = [] {
+        const std::span<const page::Read> song = NowPlaying::songReads();
+        std::vector<page::Read> all(song.begin(), song.end());
+        all.push_back(page::Read(page::service::kLyrics, page::Read::Member::className));
+        all.push_back(page::Read(page::service::kPlayButton, page::Read::Member::className));
+        all.push_back(page::Read(page::service::kSkipButton, page::Read::Member::className));
+        return all;
+    }();
     std::vector<page::ReadResult> values;
     try {
         // Asked afresh: an id that comes back is a change the page's own watch may not report.

@@ -92,10 +92,8 @@ void NowPlaying::sendPlayStatus(const char* status)
     report::TSendLSStatus::Create(m_song.title.toStdString(), m_song.artist.toStdString(), status, std::move(sources));
 }
 
-void NowPlaying::readSong()
+std::span<const page::Read> NowPlaying::songReads()
 {
-    // One round trip for all six values; each result is what its own query would have given, and
-    // the first failure ends the read with the rows before it already set.
     static const std::array<page::Read, 6> reads{
         page::Read(page::service::kSongTitle),
         page::Read(page::service::kAlbum),
@@ -104,6 +102,14 @@ void NowPlaying::readSong()
         page::Read(page::service::kRemainingTime),
         page::Read(page::service::kCover, page::Read::Member::attribute, u"src"_s, page::service::kCoverImageDepth),
     };
+    return reads;
+}
+
+void NowPlaying::readSong()
+{
+    // One round trip for all six values; each result is what its own query would have given, and
+    // the first failure ends the read with the rows before it already set.
+    const std::span<const page::Read> reads = songReads();
     // A read repeated while the page stands still (an incomplete page, a cover that would not
     // come) works on the copy of the last answer.
     const std::vector<page::ReadResult> values = m_wbParse.read(reads, page::Reuse::WhileUnchanged);

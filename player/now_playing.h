@@ -6,12 +6,15 @@
 #include "player/song.h"
 #include "mainwindow/main_form.h"
 
+#include "page/dom_types.h"
+
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QTimer;
 
@@ -35,6 +38,8 @@ public:
                PlaybackControls& playback, ChannelList& channels, std::function<int()> currentLyricIndex,
                std::shared_ptr<report::ReportSources> reports);
     ~NowPlaying();
+    // The page reads that make up one song: title, album, artist, channel, remaining time, cover.
+    static std::span<const page::Read> songReads();
     NowPlaying(const NowPlaying&) = delete;
     NowPlaying& operator=(const NowPlaying&) = delete;
 
