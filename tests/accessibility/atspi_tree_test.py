@@ -226,16 +226,27 @@ def main():
         stops = [r.name for r in radios if r.getState().contains(pyatspi.STATE_FOCUSABLE)]
         if len(stops) != 1:
             ds.fail(f"the swatches have {len(stops)} Tab stops: {stops}")
-        tabs = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PAGE_TAB]
-        if [t.name for t in tabs] != ["显示设置", "常规设置", "网络设置"]:
-            ds.fail(f"settings tabs read {[t.name for t in tabs]}")
-        tab_states = [(t.getState().contains(pyatspi.STATE_SELECTED), t.getState().contains(pyatspi.STATE_CHECKED)) for t in tabs]
-        if tab_states != [(True, False), (False, False), (False, False)]:
-            ds.fail(f"the tabs' (selected, checked) states: {tab_states}")
-        names = [acc.name for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+
+        # The form's accessible objects arrive one by one; a slow machine (a sanitizer build) may be
+        # read before the last of them is there, so the test waits for the whole form.
+        def settings_form():
+            tabs = [acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PAGE_TAB]
+            states = [(t.getState().contains(pyatspi.STATE_SELECTED), t.getState().contains(pyatspi.STATE_CHECKED))
+                      for t in tabs]
+            buttons = [acc.name for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            return [t.name for t in tabs], states, buttons
+
+        def form_complete():
+            names, states, buttons = settings_form()
+            ready = (names == ["显示设置", "常规设置", "网络设置"]
+                     and states == [(True, False), (False, False), (False, False)]
+                     and all(buttons) and "确定" in buttons and "取消" in buttons)
+            return buttons if ready else None
+
+        names = desk.wait_for("the settings' three tabs, the first selected, and every button named",
+                              form_complete, 20,
+                              last_seen=lambda: "tabs {}, (selected, checked) {}, buttons {}".format(*settings_form()))
         print("settings push buttons:", names)
-        if not all(names) or "确定" not in names or "取消" not in names:
-            ds.fail("a settings button has no name")
 
         mark = heard.mark()
         key("Escape")

@@ -139,7 +139,8 @@ class Desktop:
         with open(self.log, "w") as out:
             self.program = self.start([program], env=env, stdout=out, stderr=subprocess.STDOUT)
 
-    def wait_for(self, what, condition, seconds, watch_program=True):
+    def wait_for(self, what, condition, seconds, watch_program=True, last_seen=None):
+        """condition's first true answer; on timeout the test fails, naming last_seen() if given."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             if watch_program and self.program and self.program.poll() is not None:
@@ -151,7 +152,13 @@ class Desktop:
             if found:
                 return found
             pump(0.25)
-        fail(f"timed out waiting for {what}", self.log)
+        seen = ""
+        if last_seen:
+            try:
+                seen = f"; last seen: {last_seen()}"
+            except Exception:
+                seen = "; the tree changed while it was read"
+        fail(f"timed out waiting for {what}{seen}", self.log)
 
     def application(self):
         """The program on the accessibility bus, or None."""

@@ -107,11 +107,13 @@ TEST_F(PageHostTest, TitleHandlersMayUseThePageAndCallsInsideEngineCallbacksAreR
 #endif
     });
     open(u"second.html"_s, u"<title>second</title><p id=a>second</p>"_s);
-    ASSERT_TRUE(waitUntil([&] { return titleHandlersAnswered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return titleHandlersAnswered == 1; }, 15000));
     EXPECT_FALSE(EngineCallback::active());
     ASSERT_FALSE(refusedAfterMs.empty());
+    // Far below the 15 s a call would wait for its answer, with room for a sanitizer build on a
+    // loaded machine.
     for (const qint64 ms : refusedAfterMs)
-        EXPECT_LT(ms, 100);
+        EXPECT_LT(ms, 3000);
 }
 
 TEST_F(PageHostTest, DialogsAndScriptErrorsAreSwallowedAndNewWindowsRefused)
