@@ -261,6 +261,7 @@ void Loader::popup(Popup& p, Keys& k, const QString& where)
         p.setHorizontalOffset(float(pl.value(u"offsetX").toDouble()));
     }
     if (k.has(u"staysOpen")) p.setStaysOpen(k.flag(u"staysOpen"));
+    if (k.has(u"takesFocus")) p.setTakesFocus(k.flag(u"takesFocus"));
 }
 
 void Loader::floatAnimation(FloatAnimation& a, Keys& k)

@@ -26,6 +26,10 @@ public:
     void setHorizontalOffset(float offset) { m_hOffset = offset; }
     bool staysOpen() const { return m_staysOpen; }
     void setStaysOpen(bool stays) { m_staysOpen = stays; }
+    // A popup the pointer opens in passing (by hovering its target) leaves the keyboard and the
+    // activation with the window the user is in; a press anywhere in the program closes it.
+    bool takesFocus() const { return m_takesFocus; }
+    void setTakesFocus(bool takes) { m_takesFocus = takes; }
     bool isOpen() const { return m_open; }
     // Opens; opening a popup that is already open closes it.
     void open();
@@ -48,6 +52,7 @@ private:
     float m_hOffset = 0;
     float m_contentOffset = 0;
     bool m_staysOpen = false;
+    bool m_takesFocus = true;
     bool m_open = false;
     bool m_closing = false;
     AnimationId m_slide = 0;

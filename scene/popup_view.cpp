@@ -18,7 +18,8 @@ Qt::WindowFlags windowFlagsFor(const Popup& popup)
 {
     if (PopupView::opensAsPopupSurface(popup))
         return Qt::ToolTip | Qt::FramelessWindowHint;
-    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    const Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return popup.takesFocus() ? flags : flags | Qt::WindowDoesNotAcceptFocus;
 }
 
 } // namespace
@@ -45,6 +46,7 @@ PopupView::PopupView(Popup& popup, SceneView& owner, PopupWindows& windows, QWid
         return;
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating, !popup.takesFocus());
     // Keep the popup above its main window and let the window manager group them; on Wayland a
     // popup surface needs its parent window to be placed at all.
     winId();

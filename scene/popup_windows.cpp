@@ -67,12 +67,14 @@ void PopupWindows::showPopup(Popup& popup)
     w->show();
     if (!w->isWindow()) {
         w->raise();
-    } else if (!popup.staysOpen() && !PopupView::opensAsPopupSurface(popup)) {
+    } else if (!popup.staysOpen() && popup.takesFocus() && !PopupView::opensAsPopupSurface(popup)) {
         w->raise();
         w->activateWindow();
     }
     w->update();
-    if (SceneAccessibility* access = m_main.accessibility())
+    // One that leaves the focus where it is holds nothing for a screen reader to go to: a reader
+    // told of it would name a dialog that the keyboard never reaches.
+    if (SceneAccessibility* access = m_main.accessibility(); access && popup.takesFocus())
         access->announcePopup(*w, true);
 }
 
@@ -82,7 +84,7 @@ void PopupWindows::hidePopup(Popup& popup)
     if (it == m_views.end())
         return;
     if (PopupView* w = it->second.data()) {
-        if (SceneAccessibility* access = m_main.accessibility())
+        if (SceneAccessibility* access = m_main.accessibility(); access && popup.takesFocus())
             access->announcePopup(*w, false);
         w->release();
     }
@@ -101,12 +103,10 @@ void PopupWindows::setShapesWindows(bool shaped)
 
 void PopupWindows::closeUnfocused()
 {
-    if (PopupView::placesTopLevels())
-        return;
     // Closing may open or close others: work on a copy.
     std::vector<Popup*> open;
     for (auto& [popup, view] : m_views)
-        if (view && PopupView::opensAsPopupSurface(*popup))
+        if (view && (PopupView::opensAsPopupSurface(*popup) || (!popup->takesFocus() && !popup->staysOpen())))
             open.push_back(const_cast<Popup*>(popup));
     for (Popup* popup : open)
         if (popup->isOpen())

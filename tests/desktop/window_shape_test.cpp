@@ -225,6 +225,30 @@ TEST_F(WindowShapes, ShapeFollowsAPanelThatSlidesAwayAndBack)
     s_view->setShapesWindows(false);
 }
 
+// The volume popup opens as the pointer passes over its button: the keyboard, and with it the screen
+// reader, stay in the main window, and a press anywhere in that window closes it.
+TEST_F(WindowShapes, PopupOpenedInPassingLeavesTheActivationWithTheMainWindow)
+{
+    s_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s_window));
+    scene::Popup* popup = s_main->form.vgpPopvolume;
+    ASSERT_FALSE(popup->takesFocus());
+    popup->open();
+    QWidget* window = s_view->popupWindow(*popup);
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    // Nothing to wait for when activation does not move: the window system has answered the map
+    // by the time the popup's slide is over.
+    EXPECT_TRUE(waitFor([popup] { return slideOver(s_main->scene, *popup); }, 5000));
+    EXPECT_EQ(QApplication::activeWindow(), s_window);
+    EXPECT_TRUE(popup->isOpen());
+
+    QTest::mouseClick(s_view, Qt::LeftButton, {}, QPoint(30, 200));
+    EXPECT_TRUE(waitFor([popup] { return !s_view->popupWindow(*popup); }, 5000));
+    EXPECT_FALSE(popup->isOpen());
+    EXPECT_EQ(QApplication::activeWindow(), s_window);
+}
+
 // A compositing manager that starts composes the margins itself; when it ends, shapes come back.
 TEST_F(WindowShapes, ShapesFollowACompositingManagerAtRunTime)
 {

@@ -77,7 +77,9 @@ TEST(Popup, EscapeAndActivationOfTheMainWindowCloseAPopupThatDoesNotStay)
     QTest::qWait(150);
     share.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.view.popupWindow(share)));
+    // The volume popup here as a second one that takes the focus.
     auto& volume = h.sample.get<Popup>(u"vgpPopvolume");
+    volume.setTakesFocus(true);
     volume.open();
     // Activation moving to another open popup keeps the first one open.
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.view.popupWindow(volume)));
