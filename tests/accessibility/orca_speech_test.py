@@ -119,6 +119,37 @@ def main():
         step("m", "the mute state", lambda u: "已静音" in u or "已取消静音" in u)
         step("Up", "the volume in %", lambda u: re.search(r"音量 \d+%", u))
 
+        # The pointer over the volume button opens the volume popup in passing: the keyboard stays in
+        # the window and Orca announces no dialog.
+        mute = next(acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_TOGGLE_BUTTON and acc.name == "静音"
+                    or acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and acc.name == "静音")
+        x, y, w, h = mute.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+        def shown_windows():
+            return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(desk.program.pid), ""],
+                                      capture_output=True, text=True).stdout.split())
+
+        before = shown_windows()
+        mark = orca.size()
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)], check=True)
+
+        def volume_popup():
+            return shown_windows() - before or None
+
+        desk.wait_for("the volume popup's window", volume_popup, 10)
+        # Silence cannot be waited for: Orca speaks within half a second of an activation.
+        ds.pump(1.5)
+        active = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        print("the pointer on 静音:", orca.said(mark))
+        if active != window:
+            ds.fail(f"the volume popup took the activation ({active}, not the main window {window})")
+        if any("dialog" in u or "音量" in u for u in orca.said(mark)):
+            ds.fail(f"opening the volume popup was announced: {orca.said(mark)}")
+        # The window's ground near its left edge, where no control lies.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "--sync", "30", "200"], check=True)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+        desk.wait_for("the volume popup closed by a press in the window", lambda: not volume_popup(), 10)
+
         # The settings, opened from the button that opens them; Escape comes back to it.
         buttons = {acc.name: acc for acc in ds.walk(app) if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON}
         mark = orca.size()
