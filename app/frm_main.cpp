@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/desktop_lyrics.h"
+#include "app/form_handlers.h"
 #include "app/page_memory_limit.h"
 #include "app/service_address.h"
 #include "app/update_agent.h"
@@ -42,12 +43,47 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
                    mainwindow::PendingMainScene pendingScene)
     : QWidget(parent, Qt::FramelessWindowHint),
       m_registry(registry),
-      m_arguments(std::move(arguments)),
-      m_wbParse(openServicePage()),
-      m_main(pendingScene.take()),
-      m_transitions(m_main->form),
-      m_feedback(m_main->form),
-      m_share(m_main->form, m_transitions, [](std::string_view address) { platform::ShellOpen(address); })
+      m_arguments(std::move(arguments))
+{
+    build(std::move(pendingScene));
+    wire();
+    // Shown once everything its menu and activation reach is wired.
+    TrayIcon1.show();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The reverse of build(), each once, all before Qt deletes this widget's children: whatever
+    // reaches into the scene, the page or another subsystem goes before what it uses.
+    m_access.reset();
+    m_markers.reset();
+    m_mpris.reset();
+    m_mediaControls.reset();
+    m_memoryGuard.reset();
+    m_contractWatch.reset();
+    m_pageNotice.reset();
+    m_settings.reset();
+    m_download.reset();
+    m_nowPlaying.reset();
+    m_channels.reset();
+    m_playback.reset();
+    m_desktopLyrics.reset();
+    m_lyrics.reset();
+    m_compositing.reset();
+    m_view.reset();  // the view listens to the scene until it goes
+    m_folders.reset();
+    m_pageProxy.reset();
+    m_vault.reset();
+    m_share.reset();
+    m_feedback.reset();
+    m_transitions.reset();
+    m_main.reset();
+    m_wbParse.reset();
+    m_station.reset();  // the page it served is gone
+}
+
+void TfrmMain::setUpFrame()
 {
     setWindowTitle(QStringLiteral("Lumbra5"));
     setWindowIcon(lumbra::assets::programIcon());
@@ -55,49 +91,81 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
     scene::SceneView::makeTranslucentFrameless(*this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
 
+void TfrmMain::build(mainwindow::PendingMainScene pendingScene)
+{
+    // First: the engine starts its helper processes and loads the page while the scene's tree is
+    // still being built. Nothing the page host holds reaches into the scene.
+    m_wbParse = openServicePage();
+    m_main = pendingScene.take();
+    mainwindow::MainForm& form = m_main->form;
+    page::PageHost& page = *m_wbParse;
+    const QString programFolder = QString::fromStdString(platform::ProgramFolder());
+
+    m_transitions = std::make_unique<mainwindow::PanelTransitions>(form);
+    m_feedback = std::make_unique<report::FeedbackForm>(form);
+    m_share = std::make_unique<report::ShareButtons>(form, *m_transitions,
+                                                     [](std::string_view address) { platform::ShellOpen(address); });
+    m_vault = std::make_unique<settings::PasswordVault>();
+    m_pageProxy = std::make_unique<settings::PageProxy>();
+    m_pageProxy->attach(page.webPage());
+    m_folders = std::make_unique<platform::DialogFolderChooser>(this);
+
+    setUpFrame();  // the view fills the window
     m_view = std::make_unique<scene::SceneView>(m_main->scene, this);
     m_view->setGeometry(rect());
-    // Without a compositing manager the translucent margins would show black: cut them away.
     m_compositing = std::make_unique<platform::CompositingMonitor>();
-    m_view->setShapesWindows(!m_compositing->isActive());
-    connect(m_compositing.get(), &platform::CompositingMonitor::changed, m_view.get(),
-            [this](bool active) { m_view->setShapesWindows(!active); });
-    // The form has no secondary-click event; the view hands this one button's right click over.
-    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
-                               [this] { handle([this] { m_feedback.btnFmPlay_SuggestContextClick(); }); });
-    m_pageProxy.attach(m_wbParse->webPage());
-    m_lyrics = std::make_unique<lyrics::LyricSync>(m_main->form, *m_wbParse);
+    m_lyrics = std::make_unique<lyrics::LyricSync>(form, page);
     buildTrayMenu();
     m_desktopLyrics = std::make_unique<DesktopLyrics>(*this, pmtrayIcon1, *Nplay, m_lyrics->karaoke(), m_registry);
-    m_desktopLyrics->bar().setShapesWindow(!m_compositing->isActive());
-    // A new line is often enough to notice a new skin, and a skin already seen costs nothing.
-    connect(&m_lyrics->karaoke(), &lyrics::Karaoke::lineChanged, this,
-            [this] { m_desktopLyrics->followSkin(m_main->form.pnFmPlay->fillPicture().image()); });
-    connect(m_compositing.get(), &platform::CompositingMonitor::changed, this,
-            [this](bool active) { m_desktopLyrics->bar().setShapesWindow(!active); });
-    const QString programFolder = QString::fromStdString(platform::ProgramFolder());
-    m_playback = std::make_unique<player::PlaybackControls>(
-        m_main->form, *m_wbParse, tmrLrcStart, tmrHtmlDocEnd, [this](bool playing) { Nplay->setChecked(playing); },
-        programFolder);
-    m_channels = std::make_unique<player::ChannelList>(m_main->form, *m_wbParse, m_transitions, *m_playback,
-                                                       [this](std::function<void()> handler) { handle(std::move(handler)); });
-    m_nowPlaying = std::make_unique<player::NowPlaying>(
-        m_main->form, *m_wbParse, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
-        [this] { return m_lyrics->currentLyricIndex; }, nullptr);
-    connect(m_wbParse.get(), &page::PageHost::titleChanged, this,
-            [this](const QString& title) { handle([this, title] { m_nowPlaying->wbParseTitleChange(title); }); });
-    m_download = std::make_unique<download::DownloadController>(m_main->form, *m_wbParse,
-                                                                [] { return settings::savePath; });
-    m_settings = std::make_unique<settings::SettingsPanel>(
-        m_main->form,
-        settings::SettingsPanel::Services{m_registry, m_vault, m_pageProxy, m_folders, m_transitions,
-                                          QString::fromStdString(platform::ProgramFolder()), platform::ExecutablePath()});
 
     tmrLrcStart.setInterval(500);
     tmrHtmlDocEnd.setInterval(1000);
     // A coarse timer may fire up to 5 % late; the read is meant to come one second after the title.
     tmrHtmlDocEnd.setTimerType(Qt::PreciseTimer);
+    m_playback = std::make_unique<player::PlaybackControls>(
+        form, page, tmrLrcStart, tmrHtmlDocEnd, [this](bool playing) { Nplay->setChecked(playing); }, programFolder);
+    m_channels = std::make_unique<player::ChannelList>(form, page, *m_transitions, *m_playback, runner());
+    m_nowPlaying = std::make_unique<player::NowPlaying>(
+        form, page, tmrHtmlDocEnd, tmrLrcStart, *m_playback, *m_channels,
+        [lyrics = m_lyrics.get()] { return lyrics->currentLyricIndex; }, nullptr);
+    m_download = std::make_unique<download::DownloadController>(form, page, [] { return settings::savePath; });
+    m_settings = std::make_unique<settings::SettingsPanel>(
+        form, settings::SettingsPanel::Services{m_registry, *m_vault, *m_pageProxy, *m_folders, *m_transitions,
+                                                programFolder, platform::ExecutablePath()});
+
+    m_pageNotice = std::make_unique<player::PageNotice>(form, *m_playback);
+    m_contractWatch = std::make_unique<player::ContractWatch>(
+        page, [this](std::function<void()> handler) { handle(std::move(handler), &m_contractWatch); },
+        player::ContractWatch::Options{});
+    player::MemoryGuard::Options memory;
+    memory.limitBytes = configuredPageMemoryLimit(m_registry);
+    m_memoryGuard = std::make_unique<player::MemoryGuard>(
+        *page.webPage(), memory, [](std::int64_t pid) { return platform::processMemoryBytes(pid); });
+
+    m_mediaControls = std::make_unique<MediaControls>(
+        form, *m_playback, runner(), [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
+    m_mpris = std::make_unique<platform::MprisService>(*m_mediaControls, QDBusConnection::sessionBus(), QString(), this);
+    m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
+    m_access = std::make_unique<WindowAccess>(*this, *m_view, form, *page.view());
+}
+
+void TfrmMain::wire()
+{
+    // Without a compositing manager the translucent margins would show black: cut them away.
+    const bool composited = m_compositing->isActive();
+    m_view->setShapesWindows(!composited);
+    m_desktopLyrics->bar().setShapesWindow(!composited);
+    connect(m_compositing.get(), &platform::CompositingMonitor::changed, this, [this](bool active) {
+        m_view->setShapesWindows(!active);
+        m_desktopLyrics->bar().setShapesWindow(!active);
+    });
+    // A new line is often enough to notice a new skin, and a skin already seen costs nothing.
+    connect(&m_lyrics->karaoke(), &lyrics::Karaoke::lineChanged, this,
+            [this] { m_desktopLyrics->followSkin(m_main->form.pnFmPlay->fillPicture().image()); });
+    connect(m_wbParse.get(), &page::PageHost::titleChanged, this,
+            [this](const QString& title) { handle([this, title] { m_nowPlaying->wbParseTitleChange(title); }); });
     // Ticks that pile up behind a slow page call are one tick late, not many.
     connect(&tmrLrcStart, &QTimer::timeout, this,
             [this] { handle([this] { m_lyrics->tmrLrcStartTimer(); }, &tmrLrcStart); });
@@ -105,60 +173,24 @@ TfrmMain::TfrmMain(platform::Registry& registry, QStringList arguments, QWidget*
             [this] { handle([this] { m_nowPlaying->tmrHtmlDocEndTimer(); }, &tmrHtmlDocEnd); });
 
     bindFormHandlers();
+    // The form has no secondary-click event; the view hands this one button's right click over.
+    // The watcher is the view's child and goes with it.
+    new report::SecondaryClick(*m_view, *m_main->form.btnFmPlay_Suggest,
+                               [this] { handle([this] { m_feedback->btnFmPlay_SuggestContextClick(); }); });
     connectMediaControls();
     connectPageRecovery();
-    m_access = std::make_unique<WindowAccess>(*this, *m_view, m_main->form, *m_wbParse->view());
-    TrayIcon1.setIcon(lumbra::assets::programIcon());
-    TrayIcon1.setToolTip(kApplicationTitle.toString());
-    TrayIcon1.setContextMenu(&pmtrayIcon1);
-    connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            TrayIcon1DblClick();
-        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
-        // could never come back there. The host is asked after its call has been answered.
-        if (reason == QSystemTrayIcon::Trigger)
-            QTimer::singleShot(0, this, [this] {
-                if (platform::trayIconIsStatusNotifierItem())
-                    TrayIcon1DblClick();
-            });
-    });
-    TrayIcon1.show();
-
-    FormCreate();
+    connectTray();
 }
 
-TfrmMain::~TfrmMain() = default;
+std::function<void(std::function<void()>)> TfrmMain::runner()
+{
+    return [this](std::function<void()> handler) { handle(std::move(handler)); };
+}
 
 void TfrmMain::bindFormHandlers()
 {
-    auto& t = m_transitions;
-    auto& feedback = m_feedback;
-    auto& share = m_share;
-    auto& playback = *m_playback;
-    const QHash<QString, std::function<void()>> handlers = {
-        {QStringLiteral("btnFmPlay_PlayClick"), [&playback] { playback.btnFmPlay_PlayClick(); }},
-        {QStringLiteral("btnFmPlay_NextClick"), [&playback] { playback.btnFmPlay_NextClick(); }},
-        {QStringLiteral("imgLastAlbumClick"), [&playback] { playback.imgLastAlbumClick(); }},
-        {QStringLiteral("btnFmPlay_VolumeClick"), [&playback] { playback.btnFmPlay_VolumeClick(); }},
-        {QStringLiteral("btnFmPlay_VolumeMouseEnter"), [&playback] { playback.btnFmPlay_VolumeMouseEnter(); }},
-        {QStringLiteral("VolumeTrackBarChange"), [&playback] { playback.VolumeTrackBarChange(); }},
-        {QStringLiteral("btnDownloadClick"), [this] { m_download->btnDownloadClick(); }},
-        {QStringLiteral("btnFmPlay_SuggestClick"), [&feedback] { feedback.btnFmPlay_SuggestClick(); }},
-        {QStringLiteral("mmoNoEnterFocus"), [&feedback] { feedback.mmoNoEnterFocus(); }},
-        {QStringLiteral("mmoNoKillFocus"), [&feedback] { feedback.mmoNoKillFocus(); }},
-        {QStringLiteral("btn_qqClick"), [&share] { share.btn_qqClick(); }},
-        {QStringLiteral("btn_qzoneClick"), [&share] { share.btn_qzoneClick(); }},
-        {QStringLiteral("btn_renrenClick"), [&share] { share.btn_renrenClick(); }},
-        {QStringLiteral("btn_t_sinaClick"), [&share] { share.btn_t_sinaClick(); }},
-        {QStringLiteral("btn_t_weiboClick"), [&share] { share.btn_t_weiboClick(); }},
-        {QStringLiteral("btnFmPlay_SetClick"), [&t] { t.btnFmPlay_SetClick(); }},
-        {QStringLiteral("btnltFmPlayTop_ReturnClick"), [&t] { t.btnltFmPlayTop_ReturnClick(); }},
-        {QStringLiteral("btnFmListTop_ReturnClick"), [&t] { t.btnFmListTop_ReturnClick(); }},
-        {QStringLiteral("lbSetLeft_SkinClick"), [&t] { t.lbSetLeft_SkinClick(); }},
-        {QStringLiteral("lbSetLeft_NormalClick"), [&t] { t.lbSetLeft_NormalClick(); }},
-        {QStringLiteral("lbSetLeft_NetWorkClick"), [&t] { t.lbSetLeft_NetWorkClick(); }},
-        {QStringLiteral("btn_share_slideMouseEnter"), [&t] { t.btn_share_slideMouseEnter(); }},
-    };
+    const QHash<QString, std::function<void()>> handlers =
+        formHandlers({*m_playback, *m_download, *m_feedback, *m_share, *m_transitions});
     scene::HandlerMap map;
     for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
         std::function<void()> handler = it.value();
@@ -178,10 +210,6 @@ void TfrmMain::bindFormHandlers()
 
 void TfrmMain::connectMediaControls()
 {
-    m_mediaControls = std::make_unique<MediaControls>(
-        m_main->form, *m_playback, [this](std::function<void()> handler) { handle(std::move(handler)); },
-        [this] { TrayIcon1DblClick(); }, [this] { NcloseClick(); });
-    m_mpris = std::make_unique<platform::MprisService>(*m_mediaControls, QDBusConnection::sessionBus(), QString(), this);
     m_playback->playStateChanged = [this](int state) {
         m_access->playStateChanged(state);
         m_mpris->playStateChanged(state);
@@ -189,34 +217,20 @@ void TfrmMain::connectMediaControls()
     };
     m_playback->muteChanged = [this](bool muted) { m_access->muteChanged(muted); };
     m_nowPlaying->songShown = [this](const player::Song& song) { m_access->songShown(song); };
-    m_markers = std::make_unique<BenchMarkers>(*m_main->scene.root(), this);
     m_nowPlaying->songRead = [this](const player::Song& song, const QByteArray& cover) {
         m_markers->titleShown(song.title);
         m_mpris->songChanged({song.title, song.artist, song.album, song.length, cover});
+        // Checked when a song has been read, the one moment a load interrupts nothing.
+        m_memoryGuard->songChanged();
     };
 }
 
 void TfrmMain::connectPageRecovery()
 {
-    m_pageNotice = std::make_unique<player::PageNotice>(m_main->form, *m_playback);
-    m_contractWatch = std::make_unique<player::ContractWatch>(
-        *m_wbParse, [this](std::function<void()> handler) { handle(std::move(handler), &m_contractWatch); },
-        player::ContractWatch::Options{});
     connect(m_contractWatch.get(), &player::ContractWatch::unreadableChanged, this, [this](bool unreadable) {
         m_pageNotice->setPageUnreadable(unreadable);
         m_nowPlaying->setReportsHeld(unreadable);
     });
-    player::MemoryGuard::Options memory;
-    memory.limitBytes = configuredPageMemoryLimit(m_registry);
-    m_memoryGuard = std::make_unique<player::MemoryGuard>(
-        *m_wbParse->webPage(), memory, [](std::int64_t pid) { return platform::processMemoryBytes(pid); });
-    // Checked when a song has been read, the one moment a load interrupts nothing.
-    m_nowPlaying->songRead = [this, shown = std::move(m_nowPlaying->songRead)](const player::Song& song,
-                                                                              const QByteArray& cover) {
-        if (shown)
-            shown(song, cover);
-        m_memoryGuard->songChanged();
-    };
     page::PageRecovery* recovery = m_wbParse->recovery();
     if (!recovery)
         return;
@@ -233,6 +247,13 @@ void TfrmMain::buildTrayMenu()
     N1 = pmtrayIcon1.addSeparator();
     Nclose = pmtrayIcon1.addAction(QStringLiteral("退出"));
     Nabout = pmtrayIcon1.addAction(QStringLiteral("关于"));
+    TrayIcon1.setIcon(lumbra::assets::programIcon());
+    TrayIcon1.setToolTip(kApplicationTitle.toString());
+    TrayIcon1.setContextMenu(&pmtrayIcon1);
+}
+
+void TfrmMain::connectTray()
+{
     connect(Nnext, &QAction::triggered, this, [this] { handle([this] { NnextClick(); }); });
     connect(Nplay, &QAction::triggered, this, [this] {
         // The check mark shows the play state; only the play state's change may flip it.
@@ -242,6 +263,17 @@ void TfrmMain::buildTrayMenu()
     // Quitting does not touch the page, so it never waits behind page work.
     connect(Nclose, &QAction::triggered, this, [this] { NcloseClick(); });
     connect(Nabout, &QAction::triggered, this, [this] { handle([this] { NaboutClick(); }); });
+    connect(&TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            TrayIcon1DblClick();
+        // A D-Bus tray host only ever activates its items; without this the window, once hidden,
+        // could never come back there. The host is asked after its call has been answered.
+        if (reason == QSystemTrayIcon::Trigger)
+            QTimer::singleShot(0, this, [this] {
+                if (platform::trayIconIsStatusNotifierItem())
+                    TrayIcon1DblClick();
+            });
+    });
 }
 
 void TfrmMain::handle(std::function<void()> handler, const void* mergeKey)

@@ -1,5 +1,6 @@
 // The main window: its life from creation to close, the deferred start-up, the notification-area
-// icon and its menu, and the wiring of every element's handler to the subsystem that carries it.
+// icon and its menu. It owns every subsystem: it builds them in dependency order, then wires them
+// in one step, and tears them down in reverse when it goes.
 #pragma once
 
 #include <QAction>
@@ -102,12 +103,24 @@ private:
     // The scene's tree is built on a worker thread while the engine starts and the page is requested.
     TfrmMain(platform::Registry& registry, QStringList arguments, QWidget* parent,
              mainwindow::PendingMainScene pendingScene);
+    // The window's own frame: title, icon, size, translucency, place on the screen.
+    void setUpFrame();
+    // Makes every subsystem in dependency order, each from what it needs, the page first. Nothing is
+    // connected yet: a subsystem takes at most the window's handler gate or something built before it.
+    void build(mainwindow::PendingMainScene pendingScene);
+    // Connects what was built, in one step: signals, form handlers, tray, media controls, page
+    // recovery and the accessibility notices.
+    void wire();
     void buildTrayMenu();
     void bindFormHandlers();
-    // Media keys and the desktop's player widgets act through the same handlers as the buttons.
+    void connectTray();
+    // Media keys and the desktop's player widgets act through the same handlers as the buttons;
+    // the play state, the mute button and the song shown are told to them and to readers.
     void connectMediaControls();
     // A page that went away or changed is said so in the window, and comes back by itself.
     void connectPageRecovery();
+    // Carries a handler through handle(), for subsystems that run handlers of their own.
+    std::function<void(std::function<void()>)> runner();
     // Starts the web engine and requests the service page; the page host of the window.
     std::unique_ptr<page::PageHost> openServicePage();
     QString serviceAddress();
@@ -117,36 +130,32 @@ private:
 
     platform::Registry& m_registry;
     QStringList m_arguments;
+    // Made with the window and gone with it: every subsystem runs its handlers through it.
     page::HandlerGate m_gate;
-    // The station serves the page, so it goes after it.
-    std::unique_ptr<station::Station> m_station;
-    // Made first: the engine starts its helper processes and loads the page while the window
-    // builds its scene. Nothing it holds reaches into the scene.
+    // The subsystems, in the order build() makes them; the destructor resets them in reverse.
+    std::unique_ptr<station::Station> m_station;  // serves the page when no service is configured
     std::unique_ptr<page::PageHost> m_wbParse;
-    // Members go in reverse order, all before Qt deletes this widget's children. Whatever reaches
-    // into the scene, the page or another member is therefore held here, after what it uses, and
-    // never left to the children's deletion: the view listens to the scene until it goes.
     std::unique_ptr<mainwindow::MainScene> m_main;
+    std::unique_ptr<mainwindow::PanelTransitions> m_transitions;
+    std::unique_ptr<report::FeedbackForm> m_feedback;
+    std::unique_ptr<report::ShareButtons> m_share;
+    std::unique_ptr<settings::PasswordVault> m_vault;
+    std::unique_ptr<settings::PageProxy> m_pageProxy;
+    std::unique_ptr<platform::DialogFolderChooser> m_folders;
     std::unique_ptr<scene::SceneView> m_view;
+    std::unique_ptr<platform::CompositingMonitor> m_compositing;
     std::unique_ptr<lyrics::LyricSync> m_lyrics;
-    std::unique_ptr<DesktopLyrics> m_desktopLyrics;  // follows the lyric sync's karaoke
+    std::unique_ptr<DesktopLyrics> m_desktopLyrics;
     std::unique_ptr<player::PlaybackControls> m_playback;
     std::unique_ptr<player::ChannelList> m_channels;
     std::unique_ptr<player::NowPlaying> m_nowPlaying;
+    std::unique_ptr<download::DownloadController> m_download;
+    std::unique_ptr<settings::SettingsPanel> m_settings;
     std::unique_ptr<player::PageNotice> m_pageNotice;
     std::unique_ptr<player::ContractWatch> m_contractWatch;
     std::unique_ptr<player::MemoryGuard> m_memoryGuard;
-    mainwindow::PanelTransitions m_transitions;
-    report::FeedbackForm m_feedback;
-    report::ShareButtons m_share;
-    settings::PasswordVault m_vault;
-    settings::PageProxy m_pageProxy;
-    platform::DialogFolderChooser m_folders{this};
-    std::unique_ptr<settings::SettingsPanel> m_settings;
-    std::unique_ptr<download::DownloadController> m_download;
     std::unique_ptr<MediaControls> m_mediaControls;
     std::unique_ptr<platform::MprisService> m_mpris;
-    std::unique_ptr<platform::CompositingMonitor> m_compositing;
     std::unique_ptr<BenchMarkers> m_markers;
     std::unique_ptr<WindowAccess> m_access;
     QStringList m_unboundHandlers;

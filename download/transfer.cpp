@@ -27,16 +27,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Sleeps in short steps so that a stop request at program end is seen quickly.
+// A stop request at program end ends the pause at once.
 void pause(milliseconds length, const TransferControl& control)
 {
-    const auto until = Clock::now() + length;
-    while (!control.stopping()) {
-        const auto now = Clock::now();
-        if (now >= until)
-            return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, milliseconds(10)));
-    }
+    control.waitForStop(length);
 }
 
 // Size of a file in bytes; -1 for a missing file or a folder.
@@ -145,16 +139,29 @@ QString TransferOutcome::savedPath() const
     return m_savedPath;
 }
 
+int TransferControl::running() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_running;
+}
+
 void TransferControl::stopAll(std::chrono::milliseconds limit)
 {
+    std::unique_lock lock(m_mutex);
     m_stopping = true;
-    const auto until = Clock::now() + limit;
-    while (m_running.load() > 0 && Clock::now() < until)
-        std::this_thread::sleep_for(milliseconds(5));
+    m_changed.notify_all();
+    m_changed.wait_for(lock, limit, [this] { return m_running == 0; });
+}
+
+bool TransferControl::waitForStop(std::chrono::milliseconds length) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, length, [this] { return m_stopping.load(); });
 }
 
 TransferControl::Running::Running(std::shared_ptr<TransferControl> control) : m_control(std::move(control))
 {
+    const std::lock_guard lock(m_control->m_mutex);
     ++m_control->m_running;
 }
 
@@ -162,8 +169,13 @@ TransferControl::Running::Running(Running&& other) noexcept : m_control(std::mov
 
 TransferControl::Running::~Running()
 {
-    if (m_control)
+    if (!m_control)
+        return;
+    {
+        const std::lock_guard lock(m_control->m_mutex);
         --m_control->m_running;
+    }
+    m_control->m_changed.notify_all();
 }
 
 ProgressLink::ProgressLink(QProgressBar* bar, QLabel* state) : m_bar(bar), m_state(state) {}

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +23,11 @@ namespace download {
 class TransferControl {
 public:
     bool stopping() const { return m_stopping.load(); }
-    int running() const { return m_running.load(); }
+    int running() const;
     // Asks every transfer to stop and waits up to `limit` for the threads to end.
     void stopAll(std::chrono::milliseconds limit);
+    // Waits `length`, or less when a stop is asked meanwhile; true when it was.
+    bool waitForStop(std::chrono::milliseconds length) const;
 
     // Counts one thread from its creation (on the creating thread) to the end of its run.
     class Running {
@@ -42,8 +45,11 @@ public:
     };
 
 private:
+    mutable std::mutex m_mutex;
+    // Told when a stop is asked and when a thread ends.
+    mutable std::condition_variable m_changed;
     std::atomic<bool> m_stopping{false};
-    std::atomic<int> m_running{0};
+    int m_running = 0;  // under m_mutex
 };
 
 // Why a transfer ended without a song.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/frm_main.h"
@@ -30,11 +29,7 @@ bool isInside(const scene::Element* e, const scene::Element* container)
 
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QTest::qWait(50);
-    return condition();
+    return QTest::qWaitFor(condition, ms);
 }
 
 class KeyboardOnly : public ::testing::Test {

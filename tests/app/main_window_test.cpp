@@ -314,15 +314,9 @@ TEST(MainWindowStart, OnlyTheWordRegistryStartsTheWindowAway)
         SCOPED_TRACE(argument.toStdString());
         app::TfrmMain window(*registry, {QStringLiteral("Lumbra5"), argument});
         window.show();
-        // The deferred start-up has made the lyric line list (after the step that sends the window away).
-        ASSERT_TRUE([&] {
-            QElapsedTimer clock;
-            clock.start();
-            while (!window.lyrics().lyricLines.has_value() && clock.elapsed() < 20000)
-                QTest::qWait(50);
-            return window.lyrics().lyricLines.has_value();
-        }());
-        QTest::qWait(200);
+        // The deferred start-up has made the lyric line list, in the same step and after sending the
+        // window away: the window's state is final once the list is there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.lyrics().lyricLines.has_value(); }, 20000));
         EXPECT_EQ(sentAway(window), argument == QStringLiteral("registry"));
         EXPECT_TRUE(window.TrayIcon1.isVisible() || !QSystemTrayIcon::isSystemTrayAvailable());
     }

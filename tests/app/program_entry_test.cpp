@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <filesystem>
 
@@ -63,14 +63,11 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // What these wait for is written by the program in its own process; nothing here is told of it,
+    // so the condition is looked at again every few milliseconds.
     static bool waitFor(const std::function<bool()>& condition, int ms = 30000)
     {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return condition();
+        return QTest::qWaitFor(condition, ms);
     }
 
     test_support::PrivateHome m_home;

@@ -94,6 +94,7 @@ TEST_F(RegistryTest, TheNextWriteRemovesTemporaryFilesAKilledWriteLeft)
             for (int i = 0;; ++i)
                 writer->RegWriteString(RootKey::CurrentUser, "Software\\Lumbra", "n" + std::to_string(i % 100), "v");
         }
+        // The writer is killed after a different while each round, to catch it at other points of a write.
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

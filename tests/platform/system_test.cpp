@@ -128,6 +128,7 @@ TEST(RunProgram, PassesArgumentsAndNoDescriptorButTheStandardThree)
                               "'\" \"first arg\" second");
     ::close(47);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The started program writes the file from its own process; nothing here is told, so it is looked for.
     while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto listing = readFile(out);

@@ -172,8 +172,8 @@ TEST_F(NowPlayingTest, FailedOrUndecodableCoversKeepTheRightPicture)
     EXPECT_EQ(colourOf(f->imgLastAlbum->picture()), formCover);
 
     // Addresses of other schemes are never fetched.
-    runInPage(u"document.querySelector('#playerpanel-coverimg span').setAttribute('src', 'file:///etc/passwd');"_s);
-    pump(200);
+    runInPageAndWait(
+        u"document.querySelector('#playerpanel-coverimg span').setAttribute('src', 'file:///etc/passwd');"_s);
     m_nowPlaying->wbParseTitleChange(u"Song C"_s);
     EXPECT_THROW(m_nowPlaying->tmrHtmlDocEndTimer(), std::runtime_error);
     EXPECT_TRUE(m_tmrHtmlDocEnd.isActive());

@@ -3,12 +3,10 @@
 #include "platform/registry.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QThread>
 #include <QWebEnginePage>
 
 #include <fstream>
@@ -20,11 +18,9 @@ namespace player_test {
 
 void pump(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QByteArray pngOf(QColor color)
@@ -123,6 +119,7 @@ void NowPlayingFixture::SetUp()
         if (path == "/b.png")
             return png(kCoverB);
         if (path == "/slow.png") {
+            // A slow server is one that answers late: the delay is the fixture, on the server's thread.
             std::this_thread::sleep_for(std::chrono::milliseconds(m_slowCoverMs.load()));
             return png(kCoverB);
         }
@@ -224,6 +221,14 @@ void NowPlayingFixture::setPageTitle(const QString& title)
 void NowPlayingFixture::runInPage(const QString& script)
 {
     m_host->webPage()->runJavaScript(script);
+}
+
+void NowPlayingFixture::runInPageAndWait(const QString& script)
+{
+    // Shared: the page may answer after a failed wait has left this frame.
+    auto ran = std::make_shared<bool>(false);
+    m_host->webPage()->runJavaScript(script, [ran](const QVariant&) { *ran = true; });
+    ASSERT_TRUE(waitUntil([&] { return *ran; })) << "the page did not run the script";
 }
 
 QString NowPlayingFixture::clicks()

@@ -32,7 +32,7 @@ namespace player_test {
 
 // Runs the event loop until pred holds or the time is up; true when it held.
 using test_support::waitUntil;
-// Runs the event loop for a while.
+// Runs the event loop for a while: what must not happen can only be seen by letting time pass.
 void pump(int ms);
 
 // A 4 x 4 PNG of one colour.
@@ -70,6 +70,8 @@ protected:
     void open(const PlayerPage& page);
     void setPageTitle(const QString& title);
     void runInPage(const QString& script);
+    // Runs a script in the page and waits until it has run.
+    void runInPageAndWait(const QString& script);
     // What the page's clickable parts have recorded, e.g. "play;skip;".
     QString clicks();
     // Report requests received so far with the given status.

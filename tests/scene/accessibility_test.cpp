@@ -68,9 +68,7 @@ void runPostedCalls(QObject& context)
 
 bool waitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 100 && !condition(); ++i)
-        QTest::qWait(10);
-    return condition();
+    return QTest::qWaitFor(condition, 1000);
 }
 
 void setAccess(Element& e, AccessRole role, std::function<bool()> checked)

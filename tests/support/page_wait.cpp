@@ -1,9 +1,7 @@
 #include "tests/support/page_wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QWebEnginePage>
+#include <QtCore/qtestsupport_core.h>
 
 #include "page/page_host.h"
 
@@ -11,14 +9,7 @@ namespace test_support {
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 bool navigateAndWait(page::PageHost& host, const QString& address, int timeoutMs)

@@ -203,6 +203,7 @@ TEST_F(AgentRun, NothingRunsAndTheAgentStays)
         const std::string answerUrl =
             c.answerUrl.empty() ? "http://127.0.0.1:" + std::to_string(silent.port()) + "/answer" : m_server.url(c.answerUrl);
         auto agent = startAgent(answerUrl);
+        // A server that never answers gives nothing to wait for: the agent has a second to go wrong.
         if (c.answerUrl.empty())
             std::this_thread::sleep_for(std::chrono::seconds(1));
         else
@@ -248,6 +249,7 @@ TEST_F(AgentRun, AFileSwappedInUnderTheInstallersNameNeverRuns)
     auto agent = startAgent(m_server.url("/answer"));
     EXPECT_EQ(agent->waitForExit(), 0);
     waitFor([&] { return std::filesystem::exists(m_record) || std::filesystem::exists(swapped); });
+    // A program that should not run shows only by its mark appearing: it is given a while to.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(swapped)) << "the swapped-in program ran";
     ASSERT_TRUE(std::filesystem::exists(m_record)) << "the next check installs under a fresh name";
