@@ -20,6 +20,9 @@ fi
 control=$(mktemp)
 trap 'rm -f "$control"' EXIT
 printf '+0' >"$control"
+# An AddressSanitizer build wants its runtime first among the loaded libraries; libfaketime only
+# passes the calls it does not change on, so the order does no harm there.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
 LD_PRELOAD="$library${LD_PRELOAD:+:$LD_PRELOAD}" FAKETIME_TIMESTAMP_FILE=$control FAKETIME_CACHE_DURATION=1 \
     FAKETIME_DONT_FAKE_MONOTONIC=1 DONT_FAKE_MONOTONIC=1 "$@"
 status=$?
