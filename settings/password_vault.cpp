@@ -64,13 +64,18 @@ void PasswordVault::run(Kind kind, const QString& password, Done done, std::chro
         Result result;
         result.stored = serviceAnswered;
         result.problem = problem;
-        if (kind == Kind::Read && serviceAnswered)
+        // A password given while the service was away is newer than anything the service holds
+        // (it may have just appeared, empty): a read keeps it, and it stays this run's only, until
+        // the next save stores it.
+        const bool keepSessionPassword = kind == Kind::Read && m_sessionOnly && !m_password.isEmpty();
+        if (kind == Kind::Read && serviceAnswered && !keepSessionPassword)
             m_password = fromService;
         result.password = m_password;
         if (!serviceAnswered)
             std::cerr << "proxy password: the secret service cannot be used (" << problem.toStdString()
                       << "); the password is kept until the program ends\n";
-        setSessionOnly(!serviceAnswered);
+        if (!keepSessionPassword)
+            setSessionOnly(!serviceAnswered);
         --m_pending;
         if (done)
             done(result);

@@ -34,7 +34,8 @@ public:
     Result writeNow(const QString& password, std::chrono::milliseconds limit = defaultLimit);
     Result removeNow(std::chrono::milliseconds limit = defaultLimit);
 
-    // The password of this run: the last one written, or read from the secret service.
+    // The password of this run: the last one written, or read from the secret service. One written
+    // while the service could not be used stays until a write reaches the service.
     const QString& password() const { return m_password; }
 
     // True while the secret service cannot be used: the password is then kept for this run only,

@@ -1,24 +1,34 @@
 // The real main window in this process meets the faults a long day brings, each made for real, and
 // comes back from each by itself: its page's renderer killed (once, then three times in a row), the
-// service's server gone and back, a page that loses its contract and gets it back, and a renderer
-// over its memory limit. Each row is measured against the time a user may wait.
+// service's server gone and back, a page that loses its contract and gets it back, a renderer over
+// its memory limit, the whole program stopped for a while as in a suspend, and its wall clock moved.
+// Each row is measured against the time a user may wait.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "app/frm_main.h"
 #include "page/page_host.h"
@@ -41,7 +51,7 @@ constexpr char kServicePage[] = R"page(<!doctype html><html><head><meta charset=
 <div id="currentchannel-text">Channel</div>
 <div id="playerpanel-timeinfo">-03:00</div>
 <div id="playerpanel-coverimg"><a><img src="/cover.png"></a></div>
-<div id="playerpanel-lyrics"><div class="current">first line</div><div>second line</div></div>
+<div id="playerpanel-lyrics"><div class="current">first line</div><div>second line</div><div>third line</div><div>fourth line</div></div>
 <a id="playerpanel-songname" href="/song">song</a>
 <div id="playerpanel-btnplay" onclick="paused = !paused">play</div>
 <div id="playerpanel-btnskip" onclick="next()">skip</div>
@@ -54,8 +64,14 @@ function showTime() {
   const t = document.querySelector('[data-role=time]');
   t.textContent = '-' + pad(Math.floor(left / 60)) + ':' + pad(left % 60);
 }
+// The current lyric line follows the time: a new line every 4 s, the four lines in turn.
+const lineAt = n => Math.floor((180 - n) / 4) % 4;
+function showLine() {
+  document.querySelectorAll('[data-role=lyrics] > div').forEach((e, i) => { e.className = i === lineAt(left) ? 'current' : ''; });
+}
+function seek(n) { left = n; showTime(); showLine(); }
 function next() {
-  song += 1; left = 180;
+  song += 1; left = 180; showLine();
   const name = 'Song ' + song + ' of load ' + performance.timeOrigin;
   document.querySelector('[data-role=title]').textContent = name;
   document.title = name;
@@ -70,7 +86,8 @@ function keepContract() {
 }
 document.getElementById('playerpanel-timeinfo').dataset.role = 'time';
 document.getElementById('playerpanel-songname-wrapper').dataset.role = 'title';
-setInterval(() => { if (!paused && left > 0) { left -= 1; showTime(); } }, 1000);
+document.getElementById('playerpanel-lyrics').dataset.role = 'lyrics';
+setInterval(() => { if (!paused && left > 0) { left -= 1; showTime(); showLine(); } }, 1000);
 setTimeout(next, 300);
 </script></body></html>)page";
 
@@ -108,10 +125,63 @@ private:
     int m_port = 0;
 };
 
+// This process and every process under it (the page's renderer, the engine's zygote and GPU
+// processes, the sound server), the children first.
+std::vector<qint64> processTree()
+{
+    std::multimap<qint64, qint64> children;
+    for (const QString& name : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        QFile stat(u"/proc/"_s + name + u"/stat"_s);
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …"; the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(fields[1].toLongLong(), pid);
+    }
+    std::vector<qint64> tree{qint64(::getpid())};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto [first, last] = children.equal_range(tree[i]);
+        for (auto child = first; child != last; ++child)
+            tree.push_back(child->second);
+    }
+    return {tree.rbegin(), tree.rend()};
+}
+
+// When the ticks of the lyric and the song-document timers came, on the monotonic clock.
+class TickLog {
+public:
+    TickLog(QTimer& lyric, QTimer& document)
+    {
+        m_clock.start();
+        QObject::connect(&lyric, &QTimer::timeout, &m_context, [this] { m_lyric.push_back(m_clock.elapsed()); });
+        QObject::connect(&document, &QTimer::timeout, &m_context, [this] { m_document.push_back(m_clock.elapsed()); });
+    }
+    qint64 now() const { return m_clock.elapsed(); }
+    static int countFrom(const std::vector<qint64>& ticks, qint64 from, qint64 to)
+    {
+        return int(std::count_if(ticks.begin(), ticks.end(), [&](qint64 t) { return t >= from && t < to; }));
+    }
+    const std::vector<qint64>& lyric() const { return m_lyric; }
+    const std::vector<qint64>& document() const { return m_document; }
+
+private:
+    QElapsedTimer m_clock;
+    QObject m_context;
+    std::vector<qint64> m_lyric;
+    std::vector<qint64> m_document;
+};
+
 class Recovery : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // A preloaded libfaketime serves this process only: in the page's processes and the sound
+        // server it would slow every load several times over.
+        qunsetenv("LD_PRELOAD");
         // A sound server, so the start-up gets through its volume step as on a desktop.
         s_pulse = new test_support::NullSinkServer;
         s_home = new QTemporaryDir;
@@ -195,6 +265,52 @@ protected:
     static bool windowShowsPlayingAndMoving() { return windowShowsPlaying() && timeMoves(2500); }
 
     static qint64 rendererPid() { return webPage().renderProcessPid(); }
+
+    // Moves the page's song to `left` seconds before its end and waits until the window shows that
+    // time (or the page's next second) and its lyric line; the milliseconds that took, or -1.
+    static qint64 seekAndTimeTheWindow(int left, int ms)
+    {
+        const auto timeText = [](int seconds) {
+            return u"-%1:%2"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+        };
+        // As the page has it: a new line every 4 s; `left` is chosen to keep its line for 2 s.
+        const int line = (180 - left) / 4 % 4;
+        EXPECT_NE((180 - left) % 4, 3);
+        EXPECT_NE(form().txtRemainTime->text(), timeText(left)) << "the window shows that time already";
+        runInPage(u"seek(%1)"_s.arg(left));
+        QElapsedTimer clock;
+        clock.start();
+        const bool shown = waitFor(
+            [&] {
+                const QString time = form().txtRemainTime->text();
+                return (time == timeText(left) || time == timeText(left - 1))
+                       && s_window->lyrics().currentLyricIndex == line;
+            },
+            ms);
+        if (!shown) {
+            QString page;
+            bool answered = false;
+            webPage().runJavaScript(u"document.querySelector('[data-role=time]').textContent + ', line ' + lineAt(left)"_s,
+                                    [&](const QVariant& answer) {
+                                        page = answer.toString();
+                                        answered = true;
+                                    });
+            waitFor([&] { return answered; }, 3000);
+            ADD_FAILURE() << "the window does not follow the page: it shows "
+                          << form().txtRemainTime->text().toStdString() << " and line "
+                          << s_window->lyrics().currentLyricIndex << "; the page " << page.toStdString();
+        }
+        return shown ? clock.elapsed() : -1;
+    }
+
+    // The span of the lyric timer's first four ticks from `from` on: about three intervals when
+    // the timer keeps its pace, near nothing when it makes up missed ticks in a burst.
+    static qint64 spanOfFourLyricTicks(const TickLog& ticks, qint64 from)
+    {
+        EXPECT_TRUE(waitFor([&] { return TickLog::countFrom(ticks.lyric(), from, ticks.now() + 1) >= 4; }, 8000));
+        const auto first = std::find_if(ticks.lyric().begin(), ticks.lyric().end(), [&](qint64 t) { return t >= from; });
+        return std::distance(first, ticks.lyric().end()) >= 4 ? *(first + 3) - *first : -1;
+    }
 
     // Kills the renderer as the kernel's out-of-memory killer would; the time until a new load starts.
     static qint64 killRendererAndTimeTheNextLoad()
@@ -342,6 +458,46 @@ TEST_F(Recovery, EveryFaultIsMadeForRealAndTheWindowComesBackByItself)
              EXPECT_TRUE(waitFor([&] { return playStatusReports(*s_reports) > reports; }, 10000))
                  << "reports do not resume";
          }},
+        {"a suspend-like stop: the program and its page's processes stopped for 6 s, then resumed",
+         [] {
+             ASSERT_TRUE(waitFor(windowShowsPlayingAndMoving, 15000));
+             // A new song, so that the song-document timer is running too when the stop comes.
+             runInPage(u"next()"_s);
+             ASSERT_TRUE(waitFor([] { return s_window->tmrHtmlDocEnd.isActive(); }, 5000));
+             TickLog ticks(s_window->tmrLrcStart, s_window->tmrHtmlDocEnd);
+             QStringList pids;
+             for (const qint64 pid : processTree())
+                 pids << QString::number(pid);
+             // The shell, outside the stopped tree, lets it go on again; its sleep is the fault's length.
+             QProcess stopper;
+             bool resumed = false;
+             QObject::connect(&stopper, &QProcess::finished, [&] { resumed = true; });
+             const qint64 stoppedAt = ticks.now();
+             stopper.start(u"sh"_s, QStringList{u"-c"_s, u"kill -STOP \"$@\"; sleep 6; kill -CONT \"$@\""_s, u"sh"_s} + pids);
+             ASSERT_TRUE(waitFor([&] { return resumed; }, 30000));
+             ASSERT_EQ(stopper.exitCode(), 0);
+             ASSERT_GE(ticks.now() - stoppedAt, 5500) << "the program was not stopped";
+             // Every tick from here on came after the resume.
+             const qint64 after = stoppedAt + 5000;
+             const qint64 seek = seekAndTimeTheWindow(42, 3000);
+             EXPECT_LT(seek, 1500) << "the window took longer than a lyric tick and a page read";
+             EXPECT_TRUE(waitFor(windowShowsPlayingAndMoving, 5000));
+             // 6 s of missed ticks would be 12 lyric and 6 document ticks in a burst.
+             const qint64 span = spanOfFourLyricTicks(ticks, after);
+             EXPECT_GE(span, 1200) << "the lyric timer made up missed ticks";
+             const auto firstAfter = [&](const std::vector<qint64>& list) {
+                 const auto it = std::find_if(list.begin(), list.end(), [&](qint64 t) { return t >= after; });
+                 return it == list.end() ? ticks.now() : *it;
+             };
+             const qint64 resumedAt = std::min(firstAfter(ticks.lyric()), firstAfter(ticks.document()));
+             const int lyricBurst = TickLog::countFrom(ticks.lyric(), resumedAt, resumedAt + 900);
+             const int documentBurst = TickLog::countFrom(ticks.document(), resumedAt, resumedAt + 900);
+             EXPECT_LE(lyricBurst, 2);
+             EXPECT_LE(documentBurst, 1);
+             std::printf("stop of 6 s: window on the page's time and line %lld ms after the seek; in the first "
+                         "0.9 s %d lyric and %d document ticks; four lyric ticks spanned %lld ms\n",
+                         static_cast<long long>(seek), lyricBurst, documentBurst, static_cast<long long>(span));
+         }},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -350,6 +506,59 @@ TEST_F(Recovery, EveryFaultIsMadeForRealAndTheWindowComesBackByItself)
         if (HasFatalFailure())
             return;
     }
+}
+
+// The wall clock set back an hour, then a day ahead, as a user or a time service sets it: timers
+// keep their pace and the window follows the page as before. Only this process sees the clock move
+// (libfaketime, preloaded by the wrapper the test runs in); the page's processes keep the true one.
+TEST_F(Recovery, TheWallClockSetBackOrAheadChangesNothing)
+{
+    waitForFirstSong();
+    if (HasFatalFailure())
+        return;
+    const QString control = qEnvironmentVariable("FAKETIME_TIMESTAMP_FILE");
+    QFile maps(u"/proc/self/maps"_s);
+    const bool faked = !control.isEmpty() && maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libfaketime");
+    if (!faked) {
+        if (qEnvironmentVariable("CI") == u"true"_s)
+            ADD_FAILURE() << "libfaketime is not preloaded (package faketime; run the test through ctest)";
+        else
+            std::printf("skipped: libfaketime is not preloaded (package faketime; run through ctest)\n");
+        return;
+    }
+    const auto setOffset = [&](const char* offset) {
+        QFile file(control);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(offset);
+    };
+    QElapsedTimer monotonic;
+    monotonic.start();
+    const auto wallAheadOfMonotonic = [&] { return QDateTime::currentMSecsSinceEpoch() - monotonic.elapsed(); };
+    struct Jump {
+        const char* offset;
+        qint64 seconds;
+        int seekTo;
+    };
+    // Each offset is from the machine's true time.
+    const qint64 trueTime = wallAheadOfMonotonic();
+    for (const Jump jump : {Jump{"-1h", -3600, 150}, Jump{"+1d", 86400, 100}}) {
+        SCOPED_TRACE(jump.offset);
+        setOffset(jump.offset);
+        // libfaketime reads its file again once a second.
+        ASSERT_TRUE(waitFor([&] { return std::abs(wallAheadOfMonotonic() - trueTime - jump.seconds * 1000) < 60000; }, 5000))
+            << "the clock did not jump";
+        TickLog ticks(s_window->tmrLrcStart, s_window->tmrHtmlDocEnd);
+        const qint64 seek = seekAndTimeTheWindow(jump.seekTo, 3000);
+        EXPECT_LT(seek, 1500);
+        const qint64 span = spanOfFourLyricTicks(ticks, 0);
+        EXPECT_GE(span, 1200) << "the lyric timer ticks too fast";
+        EXPECT_LT(span, 4000) << "the lyric timer stalled";
+        EXPECT_TRUE(waitFor(windowShowsPlayingAndMoving, 5000));
+        std::printf("wall clock %s: window on the page's time and line %lld ms after the seek; "
+                    "four lyric ticks spanned %lld ms\n",
+                    jump.offset, static_cast<long long>(seek), static_cast<long long>(span));
+    }
+    setOffset("+0");
 }
 
 }  // namespace

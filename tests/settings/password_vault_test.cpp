@@ -1,12 +1,20 @@
-// The proxy password with the test run's own secret service, and without any: it never reaches a
-// file the program writes, and a password brought over in the hive moves into the secret service.
+// The proxy password with the test run's own secret service, without any, and with one that starts
+// after the program: it never reaches a file the program writes, and a password brought over in the
+// hive moves into the secret service.
 #include "tests/settings/settings_fixture.h"
 
 #include "scene/kinds.h"
 #include "settings/settings_keys.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
 
 namespace settings_test {
 namespace {
@@ -45,6 +53,7 @@ protected:
 
 using SecretService = PasswordTest;
 using NoSecretService = PasswordTest;
+using SecretServiceLater = PasswordTest;
 
 TEST_F(SecretService, ThePasswordLivesInTheSecretServiceOnly)
 {
@@ -87,6 +96,46 @@ TEST_F(NoSecretService, ThePasswordLastsForThisRunAndThePanelSaysSo)
     EXPECT_EQ(filesContaining(typedIn), QStringList());
     EXPECT_EQ(filesContaining(broughtOver), QStringList()) << "OK takes the old one out of the hive";
     EXPECT_EQ(start().form().PasswordTextBox->text(), typedIn) << "still there while the program runs";
+}
+
+// The keyring comes up after the program (a session whose keyring daemon starts late, or is started
+// again): what the user typed meanwhile is kept for the run, and the next save puts it there.
+TEST_F(SecretServiceLater, TheNextSaveAfterTheKeyringAppearsStoresThePassword)
+{
+    leaveOldPassword();
+    auto& run = start();
+    ASSERT_TRUE(m_vault.sessionOnly()) << "a secret service answered before the test started one";
+    confirm(run, typedIn);
+    EXPECT_TRUE(m_vault.sessionOnly());
+    EXPECT_EQ(m_vault.password(), typedIn) << "kept for this run";
+    EXPECT_EQ(filesContaining(typedIn), QStringList());
+
+    // An empty line unlocks (and first creates) the login keyring without a prompt.
+    QProcess keyring;
+    keyring.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("echo '' | gnome-keyring-daemon --unlock --components=secrets")});
+    ASSERT_TRUE(keyring.waitForFinished(30000));
+    ASSERT_EQ(keyring.exitCode(), 0) << keyring.readAllStandardError().toStdString();
+    const auto bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")); },
+                                10000));
+
+    auto& later = start();
+    EXPECT_EQ(later.form().PasswordTextBox->text(), typedIn) << "the typed password is what the panel shows";
+    EXPECT_TRUE(m_vault.sessionOnly()) << "not in the keyring yet";
+    EXPECT_TRUE(later.panel->proxyNotice()->visible());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(later.panel->btnSetClient_OKClick());
+    waitForVault(m_vault);
+    std::printf("keyring started late: the next save stored the password after %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_FALSE(m_vault.sessionOnly());
+    EXPECT_FALSE(later.panel->proxyNotice()->visible());
+    EXPECT_EQ(readWithFreshVault(), typedIn);
+    EXPECT_EQ(start().form().PasswordTextBox->text(), typedIn);
+    EXPECT_EQ(filesContaining(typedIn), QStringList());
+    EXPECT_EQ(filesContaining(broughtOver), QStringList());
 }
 
 }  // namespace
