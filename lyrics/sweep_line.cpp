@@ -9,10 +9,27 @@
 
 namespace lyrics {
 
-// Shows its children only as far as its own width: the sung part.
+// Shows its children only left of the sweep point: the sung part.
 class SweepClip : public scene::Layout {
 public:
     bool clipsChildren() const override { return true; }
+    QRectF childClipRect() const override { return {0, 0, m_sweepX, height()}; }
+    float sweepX() const { return m_sweepX; }
+
+    void setSweepX(float x)
+    {
+        if (x == m_sweepX)
+            return;
+        // The copy is cut exactly at the sweep point, shadow and all: no pixel outside the strip
+        // between the two points changes. A pixel either side covers the antialiased edge.
+        const float left = std::min(x, m_sweepX);
+        const float right = std::max(x, m_sweepX);
+        m_sweepX = x;
+        update(QRectF(left - 1, 0, right - left + 2, height()));
+    }
+
+private:
+    float m_sweepX = 0;
 };
 
 SweepLine::SweepLine(scene::TextElement& label, QColor sungColor) : m_label(label)
@@ -31,7 +48,7 @@ SweepLine::SweepLine(scene::TextElement& label, QColor sungColor) : m_label(labe
 
     auto clip = std::make_unique<SweepClip>();
     clip->setHitTest(false);
-    clip->setBounds(label.x(), label.y(), 0, label.height());
+    clip->setBounds(label.x(), label.y(), label.width(), label.height());
     auto& sung = clip->add<scene::Label>();
     sung.setHitTest(false);
     sung.setBounds(0, 0, label.width(), label.height());
@@ -63,14 +80,12 @@ float SweepLine::xOf(double characters) const
 
 void SweepLine::setSung(double characters)
 {
-    const float x = characters <= 0 ? 0 : std::max(0.0f, xOf(characters));
-    if (x != m_clip->width())
-        m_clip->setWidth(x);
+    m_clip->setSweepX(characters <= 0 ? 0 : std::max(0.0f, xOf(characters)));
 }
 
 float SweepLine::sweepX() const
 {
-    return m_clip->width();
+    return m_clip->sweepX();
 }
 
 }  // namespace lyrics

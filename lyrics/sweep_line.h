@@ -1,5 +1,6 @@
 // A lyric line that sweeps: over its label a copy in the sung colour, cut at the sweep point, so
-// the sung part is painted over the unsung part and only the sung part repaints as it grows.
+// the sung part is painted over the unsung part. As the sweep point moves, only the strip between
+// where it was and where it is now repaints.
 #pragma once
 
 #include <QColor>
@@ -35,7 +36,7 @@ private:
     float xOf(double characters) const;
 
     scene::TextElement& m_label;
-    SweepClip* m_clip = nullptr;  // a child of the label's parent
+    SweepClip* m_clip = nullptr;  // a child of the label's parent, as large as the label
     std::vector<float> m_edges;   // x of each character's left edge, and of the text's end
     float m_start = 0;
 };

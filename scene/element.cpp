@@ -486,4 +486,11 @@ void Element::update()
         m_scene->invalidate(*this);
 }
 
+void Element::update(const QRectF& part)
+{
+    ++m_paintRevision;
+    if (m_scene)
+        m_scene->invalidate(*this, part);
+}
+
 } // namespace scene

@@ -201,6 +201,9 @@ public:
 
     // Asks the hosting views to repaint this element.
     void update();
+    // Asks them to repaint only `part` of it (local coordinates, effects included): for an element
+    // that knows which of its pixels one change touches.
+    void update(const QRectF& part);
     // Bumped by every update(): drawn pixels cached for this element are stale once it moves on.
     std::uint64_t paintRevision() const { return m_paintRevision; }
 

@@ -75,9 +75,14 @@ const Element* Scene::renderRootOf(const Element& element) const
 
 void Scene::invalidate(const Element& element)
 {
-    if (m_listeners.empty())
+    invalidate(element, element.localRect().adjusted(-kEffectMargin, -kEffectMargin, kEffectMargin, kEffectMargin));
+}
+
+void Scene::invalidate(const Element& element, const QRectF& part)
+{
+    if (m_listeners.empty() || part.isEmpty())
         return;
-    QRectF rect = element.localRect().adjusted(-kEffectMargin, -kEffectMargin, kEffectMargin, kEffectMargin);
+    QRectF rect = part;
     const Element* e = &element;
     for (; e->parent() && !isPopupKind(*e); e = e->parent()) {
         if (!e->visible())

@@ -57,6 +57,8 @@ public:
     int addRepaintListener(RepaintListener listener);
     void removeRepaintListener(int id);
     void invalidate(const Element& element);
+    // Only `part` of the element (its local coordinates, drawn effects included) needs repainting.
+    void invalidate(const Element& element, const QRectF& part);
     // Bumped whenever an element leaves the scene or the style book is replaced: a cache keyed on
     // element addresses and their paint revisions is stale once it moves on.
     std::uint64_t revision() const { return m_revision; }

@@ -76,6 +76,8 @@ done
 mkdir -p "$out"
 # shellcheck source=../bench/whole_process/proc_tree.sh
 source "$top/bench/whole_process/proc_tree.sh"
+# shellcheck source=../bench/whole_process/session.sh
+source "$top/bench/whole_process/session.sh"
 
 stationPid=""
 xvfbPid=""
@@ -90,83 +92,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ "$display" = xvfb ]; then
-  command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; exit 1; }
-  # Xvfb picks a free display itself and writes its number to the descriptor once clients can connect.
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$out/xvfb.err")
-  xvfbPid=$!
-  read -r -t 20 number <&3 || { echo "Xvfb did not start (see $out/xvfb.err)" >&2; exit 1; }
-  export DISPLAY=:$number QT_QPA_PLATFORM=xcb
-fi
-
-if [ "$sound" = null ]; then
-  command -v pulseaudio >/dev/null || { echo "pulseaudio is missing (Debian package pulseaudio); or --sound none" >&2; exit 1; }
-  pulseDir=$(mktemp -d)
-  HOME=$pulseDir PULSE_RUNTIME_PATH=$pulseDir/runtime PULSE_STATE_PATH=$pulseDir/state \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L "module-null-sink sink_name=nullsink" \
-    -L "module-native-protocol-unix socket=$pulseDir/native auth-anonymous=1" >"$out/pulseaudio.log" 2>&1 &
-  pulsePid=$!
-  for _ in $(seq 100); do [ -S "$pulseDir/native" ] && break; sleep 0.1; done
-  [ -S "$pulseDir/native" ] || { echo "the sound server did not start (see $out/pulseaudio.log)" >&2; exit 1; }
-  export PULSE_SERVER=unix:$pulseDir/native
-fi
-
+if [ "$display" = xvfb ]; then start_xvfb "$out"; fi
+if [ "$sound" = null ]; then start_null_sink "$out"; fi
 relayLog=$out/station.log
-"$stationServer" --demo "$demo" --music "$musicDir" >"$relayLog" 2>"$out/station.err" &
-stationPid=$!
-url=""
-for _ in $(seq 200); do
-  url=$(awk '$1 == "url" { print $2; exit }' "$relayLog")
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || { echo "the station did not start (see $out/station.err)" >&2; exit 1; }
-
-# Voluntary context switches of the main thread of $1: each is the thread going to sleep, so each
-# later wake-up is one of them.
-main_thread_switches() {
-  awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "/proc/$1/task/$1/status" 2>/dev/null || echo 0
-}
-
-# Asks the relay to pause every page waiting for it; prints how many there were.
-pause_pages() {
-  local hostPort=${url#http://}
-  hostPort=${hostPort%/}
-  exec 4<>"/dev/tcp/${hostPort%:*}/${hostPort##*:}" || { echo 0; return; }
-  printf 'GET /bench/pause HTTP/1.0\r\nHost: %s\r\n\r\n' "$hostPort" >&4
-  tail -n 1 <&4
-  exec 4<&-
-}
-
-# Sleeps until the epoch ms $1.
-sleep_until() {
-  sleep "$(awk -v t="$1" -v now="$(now_ms)" 'BEGIN { d = (t - now) / 1000; print (d > 0 ? d : 0) }')"
-}
-
-# Requests in the relay log after line $1 to paths matching $2 that arrived between $3 and $4 (ms).
-count_requests() {
-  tail -n +"$(($1 + 1))" "$relayLog" |
-    awk -v p="$2" -v a="$3" -v b="$4" '$1 == "req" && $6 ~ p && $2 >= a && $2 <= b { n++ } END { print n + 0 }'
-}
+start_station "$stationServer" "$demo" "$musicDir" "$out"
 
 # One run of one program: prints
 # "load_ms pss_kib main_anon_kib cpu_play_ms cpu_paused_ms wakeups_per_s songs paused_songs threads title_ms...".
 measure() {
   local label=$1
   shift
-  local home mark t0 pid loadAt="" now
+  local home mark t0 pid loadAt
   home=$(fresh_home)
-  mark=$(wc -l <"$relayLog")
+  mark=$(relay_mark)
   t0=$(now_ms)
   start_headless "$home" "$@" >"$out/$label.out" 2>"$out/$label.err"
   pid=$!
-  while :; do
-    loadAt=$(tail -n +"$((mark + 1))" "$relayLog" | awk '$1 == "req" && $6 ~ /^\/api\/library/ { print $2; exit }')
-    [ -n "$loadAt" ] && break
-    now=$(now_ms)
-    if [ $((now - t0)) -gt 60000 ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.02
-  done
+  loadAt=$(wait_for_request "$mark" '^/api/library' "$pid")
   sleep_until $((t0 + settle * 1000))
   local pss mainAnon threads c0 c1 s0 s1
   read -r pss _ mainAnon < <(tree_pss_kib "$pid")

@@ -1,12 +1,20 @@
 // The desktop lyric bar offscreen: when it is on screen, what its two rows show, the long line's
-// strip that keeps the sweep point in view, and the lock handed to the window.
+// strip that keeps the sweep point in view, the lock handed to the window, and the pixels it
+// repaints as the sweep moves.
 #include "lyrics/desktop_bar.h"
 
 #include "scene/kinds.h"
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QRegion>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +92,76 @@ TEST(DesktopBar, ShowsOnlyWithSomethingToShowAndKeepsTheSweepPointInView)
     bar.setShown(false);
     EXPECT_FALSE(bar.onScreen());
     EXPECT_GT(lockCalls, 0);
+}
+
+// The regions a window paints, as the windowing system asks for them.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    QRect painted() const
+    {
+        QRegion all;
+        for (const QRegion& region : regions)
+            all += region;
+        return all.boundingRect();
+    }
+    std::vector<QRegion> regions;
+};
+
+TEST(DesktopBar, RepaintsOnlyTheStripTheSweepPointCrossed)
+{
+    qint64 now = 100000;
+    Karaoke karaoke([&] { return now; });
+    DesktopBar bar(karaoke, [](QWidget&, bool) {});
+    DesktopBar::State state;
+    state.shown = true;
+    bar.setState(state);
+    PaintLog log(bar.window());
+    QSignalSpy frames(&karaoke, &Karaoke::frame);
+
+    // A line that fits the bar, a word every 500 ms: it never scrolls.
+    const QString text = u"one two six ten red sun"_s;
+    const QString words = u"0:0 4:500 8:1000 12:1500 16:2000 20:2500"_s;
+    karaoke.take({lyricLine(text, words), lyricLine(u"next line"_s)}, 0, page::MediaClock{1250, true});
+    ASSERT_TRUE(bar.onScreen());
+    ASSERT_TRUE(bar.sweep());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.regions.empty(); })) << "the bar is painted when it shows";
+    // The clock stands still: the frames that follow move nothing and paint nothing.
+    ASSERT_TRUE(frames.wait());
+    ASSERT_TRUE(frames.wait());
+    log.regions.clear();
+    ASSERT_TRUE(frames.wait());
+    ASSERT_TRUE(frames.wait());
+    EXPECT_TRUE(log.regions.empty()) << "a frame that moves nothing paints nothing";
+
+    const scene::Element& label = bar.sweep()->label();
+    const auto windowX = [&] { return label.mapTo(bar.scene().root(), QPointF(bar.sweep()->sweepX(), 0)).x(); };
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Step steps[] = {
+        {"the clock moves the sweep on", [&] { now += 400; }},
+        {"a read moves it back", [&] { karaoke.take({lyricLine(text, words), lyricLine(u"next line"_s)}, 0, page::MediaClock{1400, true}); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double before = windowX();
+        log.regions.clear();
+        step.move();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowX() != before && !log.regions.empty(); }));
+        const double after = windowX();
+        const QRect painted = log.painted();
+        EXPECT_GE(painted.left(), int(std::min(before, after)) - 3) << "nothing left of the strip";
+        EXPECT_LE(painted.right(), int(std::max(before, after)) + 3) << "nothing right of the strip";
+        EXPECT_LE(painted.top(), int(label.mapTo(bar.scene().root(), QPointF(0, 0)).y())) << "the line's whole height";
+    }
 }
 
 }  // namespace
