@@ -36,6 +36,7 @@
 #include "platform/registry.h"
 #include "raw_server.h"
 #include "tests/support/null_sink_server.h"
+#include "tests/support/sanitizer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -479,8 +480,11 @@ TEST_F(Recovery, EveryFaultIsMadeForRealAndTheWindowComesBackByItself)
              ASSERT_GE(ticks.now() - stoppedAt, 5500) << "the program was not stopped";
              // Every tick from here on came after the resume.
              const qint64 after = stoppedAt + 5000;
-             const qint64 seek = seekAndTimeTheWindow(42, 3000);
-             EXPECT_LT(seek, 1500) << "the window took longer than a lyric tick and a page read";
+             // A program built with AddressSanitizer runs at a fraction of its pace: after the stop
+             // it needs seconds, not a tick, to work off what came due meanwhile.
+             const bool slow = test_support::kUnderAddressSanitizer;
+             const qint64 seek = seekAndTimeTheWindow(42, slow ? 10000 : 3000);
+             EXPECT_LT(seek, slow ? 8000 : 1500) << "the window took longer than a lyric tick and a page read";
              EXPECT_TRUE(waitFor(windowShowsPlayingAndMoving, 5000));
              // 6 s of missed ticks would be 12 lyric and 6 document ticks in a burst.
              const qint64 span = spanOfFourLyricTicks(ticks, after);
