@@ -54,16 +54,11 @@ def run_in_private_session(script):
 def pump(seconds):
     """Lets pyatspi deliver the events that came in, for about `seconds`."""
     from gi.repository import GLib
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while True:
-        while context.iteration(False):
-            pass
-        if time.monotonic() >= end:
-            return
-        # Listening for events over a span of time is the point here; the pause only keeps the
-        # loop from spinning between the bus's messages.
-        time.sleep(0.05)
+    # Listening over a span of time is the point: the loop sleeps in its poll and wakes for each
+    # message of the bus, until the span is over.
+    loop = GLib.MainLoop()
+    GLib.timeout_add(max(1, int(seconds * 1000)), loop.quit)
+    loop.run()
 
 
 def walk(acc, depth=0):

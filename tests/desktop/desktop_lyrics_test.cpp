@@ -147,8 +147,9 @@ TEST_F(DesktopLyricsBar, ShowsTheSungLineLetsClicksThroughAndSweepsOnlyWhilePlay
     for (int attempt = 0; attempt < 20 && !grew; ++attempt) {
         const QString line = bar->lineText();
         const int before = sungPixels();
-        // The song must move on between the two captures: the time passing is what is tested.
-        QTest::qWait(400);
+        // Until the picture changes: the sung part grows, or a new line starts and the next attempt
+        // begins on it.
+        static_cast<void>(QTest::qWaitFor([&] { return bar->lineText() != line || sungPixels() != before; }, 2000));
         const int after = sungPixels();
         grew = bar->lineText() == line && after > before && before > 0;
     }
@@ -157,7 +158,8 @@ TEST_F(DesktopLyricsBar, ShowsTheSungLineLetsClicksThroughAndSweepsOnlyWhilePlay
     // Paused: it stands still, and costs no frames.
     host->click(*host->ElementById(page::service::kPlayButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->karaoke().playing(); }, 5000));
-    // The frame drawn as the pause arrived reaches the X server with no signal to wait on.
+    // The frame drawn as the pause arrived reaches the X server with no signal to wait on (two
+    // equal reads in a row are no proof: the next frame may still be on its way).
     QTest::qWait(100);
     const int paused = sungPixels();
     // Standing still can only be shown over time: more than a dozen frames' worth.
