@@ -208,7 +208,6 @@ ratio_range() {
 column_median() { awk -v p="$1" -v c="$2" '$2 == p && $(c + 2) != "n/a" { print $(c + 2) }' "$results" | median; }
 kib_median() { column_median "$1" "$2" | awk '{ print ($1 == "n/a" ? $1 : sprintf("%.1f", $1 / 1024)) }'; }
 titleMedian=$(awk '$2 == "lumbra" { for (i = 12; i <= NF; i++) print $i }' "$results" | median)
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (r == "n/a" || r == "") print "no figure"; else print (r + 0 <= g + 0 ? "met" : "NOT met") }'; }
 
 # The frame: bench_main_frame pinned to the first core, five repetitions; wall time (the goal) and
 # the CPU time of all its threads (Qt's raster engine hands large fills to worker threads).

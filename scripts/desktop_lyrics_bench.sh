@@ -179,7 +179,6 @@ extra=$(awk '{ cpu[$1, $2] = $3; ms[$1, $2] = $10; r[$1] = 1 }
   END { for (k in r) if (((k, 1) in cpu) && ((k, 0) in cpu))
           print 100 * (cpu[k, 1] / ms[k, 1] - cpu[k, 0] / ms[k, 0]) }' "$results" | sort -n)
 spread() { awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%.2f to %.2f", lo, hi; else print "-" }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (r == "n/a" || r == "") print "no figure"; else print (r + 0 <= g + 0 ? "met" : "NOT met") }'; }
 column() { awk -v s="$1" -v c="$2" '$2 == s { print $(c + 2) }' "$results" | sort -n; }
 {
   echo

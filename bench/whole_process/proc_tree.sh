@@ -121,6 +121,9 @@ now_ms() { date +%s%3N; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "n/a"; exit } if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# "met" when figure $1 is at most goal $2, "NOT met" above it, "no figure" without one.
+verdict() { awk -v r="$1" -v g="$2" 'BEGIN { if (r == "n/a" || r == "") print "no figure"; else print (r + 0 <= g + 0 ? "met" : "NOT met") }'; }
+
 # A fresh home for one run, so no run reuses another's settings, caches or single-instance lock.
 fresh_home() {
   local home
