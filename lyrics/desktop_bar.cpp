@@ -58,18 +58,16 @@ scene::StyleBook barStyles(const QColor& skin)
     shadow.color = QColor(0, 0, 0, 220);  // keeps the text apart from any desktop
     shadow.distance = 1.5f;
     shadow.softness = 0.9f;
-    scene::StyleRecord line;
-    line.name = kLineStyle;
-    line.textColor = QColor::fromRgba(0xFFF4F4F4);  // the unsung part of the line
-    line.wordWrap = false;
-    line.shadow = shadow;
-    book.add(line);
-    scene::StyleRecord second;
-    second.name = kSecondStyle;
-    second.textColor = QColor::fromRgba(0xFFDADADA);  // the translation or the next line
-    second.wordWrap = false;
-    second.shadow = shadow;
-    book.add(second);
+    const auto addLineStyle = [&](const QString& name, QRgb color) {
+        scene::StyleRecord line;
+        line.name = name;
+        line.textColor = QColor::fromRgba(color);
+        line.wordWrap = false;
+        line.shadow = shadow;
+        book.add(line);
+    };
+    addLineStyle(kLineStyle, 0xFFF4F4F4);    // the unsung part of the line
+    addLineStyle(kSecondStyle, 0xFFDADADA);  // the translation or the next line
     return book;
 }
 
