@@ -88,9 +88,14 @@ TEST_F(PageHostTest, TitleHandlersMayUseThePageAndCallsInsideEngineCallbacksAreR
     open(u"first.html"_s, u"<title>first</title><p id=a>first</p>"_s);
     int titleHandlersAnswered = 0;
     QObject::connect(m_host.get(), &PageHost::titleChanged, m_host.get(), [&](const QString& title) {
-        m_host->Document();
-        if (title == u"second"_s)
-            ++titleHandlersAnswered;
+        // A handler of a title that a navigation has already replaced may find no page to answer;
+        // its error must not pass through Qt's event handling.
+        try {
+            m_host->Document();
+            if (title == u"second"_s)
+                ++titleHandlersAnswered;
+        } catch (const PageError&) {
+        }
     });
     std::vector<qint64> refusedAfterMs;
     QObject::connect(m_host.get(), &PageHost::navigationStarting, m_host.get(), [&](const QUrl&, bool) {
