@@ -1,6 +1,7 @@
 // The download button end to end in real QtWebEngine pages: the window opens on the song's
 // download page, takes the page's download over and fetches the file into the download folder.
 #include "tests/download/fixture_server.h"
+#include "tests/download/folder_files.h"
 
 #include "download/download_controller.h"
 #include "download/song_file.h"
@@ -33,17 +34,6 @@ using namespace download::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The main window's parts the download button works with, and the controller under test.
 class DownloadTest : public ::testing::Test {

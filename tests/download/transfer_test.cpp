@@ -1,6 +1,7 @@
 // The transfer thread and its poller against servers on 127.0.0.1: bounded attempts, nothing left
 // after a failure, the browser's cookies kept to the site they belong to.
 #include "tests/download/fixture_server.h"
+#include "tests/download/folder_files.h"
 
 #include "download/transfer.h"
 
@@ -37,17 +38,6 @@ Started startTransfer(const QString& url, const QString& path, QProgressBar* bar
     TProcess::Create(s.outcome, std::make_shared<ProgressLink>(bar, state), s.control);
     TDownloadThread::Create({url, path, std::move(cookies), "test"}, s.outcome, s.control, policy);
     return s;
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A small file system of its own: a tmpfs mounted on a temporary folder (the tests run as root),

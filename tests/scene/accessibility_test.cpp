@@ -18,10 +18,10 @@ using scene::sample::SampleScene;
 
 namespace {
 
-struct ShownView {
+struct ReadableView {
     SampleScene sample;
     SceneView view;
-    ShownView() : view(*sample.scene)
+    ReadableView() : view(*sample.scene)
     {
         view.resize(734, 500);
         view.show();
@@ -83,7 +83,7 @@ void setAccess(Element& e, AccessRole role, std::function<bool()> checked)
 
 TEST(Accessibility, ThePlayerPanelReadsInRowsWithRolesAndNames)
 {
-    ShownView v;
+    ReadableView v;
     v.sample.get(u"btnltFmPlayTop_Close").setAccessibleName(QStringLiteral("关闭"));
     v.sample.get(u"lyricsbox").setAccessibleName(QStringLiteral("歌词"));
     QAccessibleInterface* root = v.root();
@@ -122,7 +122,7 @@ TEST(Accessibility, ThePlayerPanelReadsInRowsWithRolesAndNames)
 
 TEST(Accessibility, TheSettingsPanelListsBoxesAndEditorsAndLeavesOutIgnoredParts)
 {
-    ShownView v;
+    ReadableView v;
     v.sample.get(u"pnFmPlay").setVisible(false);
     v.sample.get(u"pnSet").setVisible(true);
     v.sample.get(u"saveText").setAccessibleName(QStringLiteral("下载目录"));
@@ -160,7 +160,7 @@ TEST(Accessibility, TheSettingsPanelListsBoxesAndEditorsAndLeavesOutIgnoredParts
 
 TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
 {
-    ShownView v;
+    ReadableView v;
     int clicks = 0;
     auto& next = v.sample.get(u"btnFmPlay_Next");
     next.setHandler(SceneEvent::Click, [&](Element&) { ++clicks; });
@@ -194,7 +194,7 @@ TEST(Accessibility, ActionsClickFromTheEventLoopAndOnlyWhatShows)
 // here: the names it reads after them, the popup's dialog, and interfaces leaving with elements.
 TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
 {
-    ShownView v;
+    ReadableView v;
     SceneAccessibility& access = *v.view.accessibility();
     auto& title = v.sample.get<Text>(u"txtSongTitle");
     QAccessibleInterface* titleFace = access.interfaceOf(title);
@@ -241,7 +241,7 @@ TEST(Accessibility, NamesFollowChangesAndInterfacesGoWithTheirElements)
 // list's selected item, and a scrolled list is as large as the part of it that shows.
 TEST(Accessibility, TogglesTabsPercentBarsAndTheCurrentLine)
 {
-    ShownView v;
+    ReadableView v;
     SceneAccessibility& access = *v.view.accessibility();
 
     bool on = true;

@@ -15,10 +15,10 @@ using scene::sample::SampleScene;
 
 namespace {
 
-struct ShownView {
+struct ActiveView {
     SampleScene sample;
     SceneView view;
-    ShownView() : view(*sample.scene)
+    ActiveView() : view(*sample.scene)
     {
         view.resize(734, 500);
         view.show();
@@ -42,7 +42,7 @@ struct ShownView {
 
 TEST(KeyboardFocus, TabWalksTheControlsInReadingOrderRoundTheWindow)
 {
-    ShownView v;
+    ActiveView v;
     const QStringList playerOrder = {u"btnltFmPlayTop_Return"_qs, u"btnFmPlay_Set"_qs, u"btnFmPlay_Suggest"_qs,
                                      u"btnltFmPlayTop_Close"_qs, u"btnDownload"_qs, u"lyricsbox"_qs,
                                      u"btnFmPlay_Play"_qs, u"btnFmPlay_Next"_qs, u"btnFmPlay_Volume"_qs,
@@ -87,7 +87,7 @@ TEST(KeyboardFocus, TabWalksTheControlsInReadingOrderRoundTheWindow)
 
 TEST(KeyboardFocus, SpaceAndEnterActivateWhatTabReachesAndTheRingShowsOnlyForTheKeyboard)
 {
-    ShownView v;
+    ActiveView v;
     int plays = 0;
     auto& play = v.sample.get(u"btnFmPlay_Play");
     play.setHandler(SceneEvent::Click, [&](Element&) { ++plays; });

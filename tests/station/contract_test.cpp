@@ -23,8 +23,6 @@ using namespace station_test;
 
 namespace {
 
-const QString kIdleTitle = service::kIdleTitle.toString();
-
 class StationContract : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,8 +70,8 @@ TEST_F(StationContract, EveryElementOfTheContractIsOnThePage)
 TEST_F(StationContract, TitleNowPlayingCoverAndLyrics)
 {
     ASSERT_TRUE(waitForTitle(QStringLiteral("Copper Sky"))) << titles.join(u'|').toStdString();
-    EXPECT_TRUE(titles.contains(kIdleTitle));
-    EXPECT_LT(titles.indexOf(kIdleTitle), titles.indexOf(QStringLiteral("Copper Sky")));
+    EXPECT_TRUE(titles.contains(service::kIdleTitle));
+    EXPECT_LT(titles.indexOf(service::kIdleTitle), titles.indexOf(QStringLiteral("Copper Sky")));
 
     EXPECT_EQ(text(service::kSongTitle), QStringLiteral("Copper Sky"));
     EXPECT_EQ(text(service::kAlbum), QStringLiteral("Skyline Demo"));

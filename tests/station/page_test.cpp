@@ -4,6 +4,7 @@
 #include "station/station.h"
 #include "tests/station/wait.h"
 #include "platform/system_detail.h"
+#include "page/service_page.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -18,8 +19,6 @@ using namespace station;
 using namespace station_test;
 
 namespace {
-
-const QString kIdleTitle = QStringLiteral("百度随心听");
 
 class PlayerPage {
 public:
@@ -77,7 +76,7 @@ TEST_F(StationPage, FirstSongShowsWithLyricsAndTimeThatMoveOn)
     ASSERT_FALSE(named.isEmpty());
     EXPECT_EQ(named.last(), QStringLiteral("Copper Sky"));
     for (qsizetype i = 0; i + 1 < named.size(); ++i)
-        EXPECT_EQ(named.at(i), kIdleTitle);
+        EXPECT_EQ(named.at(i), page::service::kIdleTitle.toString());
 
     EXPECT_EQ(page.text("playerpanel-songname-wrapper"), QStringLiteral("Copper Sky"));
     EXPECT_EQ(page.text("playerpanel-artistname-wrapper"), QStringLiteral("Lumbra Singers"));
