@@ -86,7 +86,7 @@ bool isAddressStandIn(const QString& title, const QUrl& address)
 
 }  // namespace
 
-PageHost::PageHost(QWidget* parent, Options options) : m_options(options), m_cache(options.copyMaxAgeMs)
+PageHost::PageHost(QWidget* parent, Options options) : m_options(options), m_cache(options.copyMaxAgeMs, options.restingCopyMaxAgeMs)
 {
     QWebEngineProfile* profile = options.profile ? options.profile : QWebEngineProfile::defaultProfile();
     m_view = new QWebEngineView(parent);

@@ -53,8 +53,11 @@ public:
         int retryFirstMs = 0;
         int retryMaxMs = 60000;
         // A kept answer is given again for at most this long, as a net for changes that no page
-        // watch sees (a style sheet's rules, a sibling selector): six lyric ticks.
+        // watch sees (a style sheet's rules, a sibling selector): six lyric ticks. A lyric read
+        // whose media element stands still is given again for up to the second figure (a paused
+        // song; see ReadCache).
         int copyMaxAgeMs = 3000;
+        int restingCopyMaxAgeMs = 15000;
     };
 
     // The view becomes a child of parent (the caller places and sizes it).

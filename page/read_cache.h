@@ -28,8 +28,10 @@ public:
     enum class Mark : std::uint64_t {};
 
     // A kept answer is given for at most maxAgeMs: the net for changes no watch sees (a style
-    // sheet's rules, a sibling selector).
-    explicit ReadCache(int maxAgeMs) : m_maxAgeMs(maxAgeMs) {}
+    // sheet's rules, a sibling selector). An answer that says the song stands still (its media
+    // element paused, ended or waiting) is given for up to restingMaxAgeMs: a paused page is not
+    // expected to change, and the net's round trips would be most of what a paused program does.
+    ReadCache(int maxAgeMs, int restingMaxAgeMs) : m_maxAgeMs(maxAgeMs), m_restingMaxAgeMs(restingMaxAgeMs) {}
 
     // The kept answer to the request named by key, while it is young enough; none otherwise.
     const Answer* find(const QString& key) const;
@@ -43,9 +45,11 @@ private:
     struct Copy {
         Answer answer;
         QElapsedTimer age;
+        int maxAgeMs = 0;
     };
 
     int m_maxAgeMs;
+    int m_restingMaxAgeMs;
     std::uint64_t m_changes = 0;
     QHash<QString, Copy> m_copies;  // by request text
 };

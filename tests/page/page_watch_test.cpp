@@ -185,6 +185,32 @@ TEST_F(PageWatchTest, AReusedLyricSnapshotIsReadAgainWhenTheMediaStartsOrStops)
     }
 }
 
+// A lyric read that finds its song standing still (the media element paused) outlives the age limit
+// that every other kept answer has: a paused page would otherwise be asked again every few ticks.
+TEST_F(PageWatchTest, ALyricReadOfAPausedSongIsKeptLongerThanTheAgeLimit)
+{
+    useHost({.copyMaxAgeMs = 300, .restingCopyMaxAgeMs = 600000});
+    const auto readsAgainWithin = [&](int ms) {
+        m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged);
+        const std::uint64_t calls = m_host->pageCalls();
+        waitUntil([&] {
+            m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged);
+            return m_host->pageCalls() > calls;
+        }, ms);
+        return m_host->pageCalls() > calls;
+    };
+    open(u"silent.html"_s, u"<ol id=box><li>one</li></ol>"_s);
+    ASSERT_FALSE(m_host->lyricSnapshot(u"box"_s).media);
+    EXPECT_TRUE(readsAgainWithin(5000)) << "a read without a media element keeps the short age";
+
+    open(u"paused.html"_s, u"<ol id=box><li>one</li></ol><audio id=song></audio>"_s);
+    const auto media = m_host->lyricSnapshot(u"box"_s).media;
+    ASSERT_TRUE(media);
+    ASSERT_FALSE(media->running);
+    // Five times the short age: only time can show that nothing came.
+    EXPECT_FALSE(readsAgainWithin(1500)) << "a paused song's read went back to the page";
+}
+
 TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
 {
     open(u"plain.html"_s, u"<p id=a>plain</p>"_s);
