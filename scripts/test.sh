@@ -23,7 +23,10 @@ stage "packages" "$top/scripts/install-deps.sh"
 stage "build" "$top/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
-run_tests() { (cd "$top/build" && ctest --output-on-failure --timeout 600 -j2 "$@"); }
+# Most tests spend their time waiting on a page, a server or a timer, not computing: one more test
+# than the machine has cores keeps the cores busy (on two cores, three at once take 180 s where two
+# take 250 s).
+run_tests() { (cd "$top/build" && ctest --output-on-failure --timeout 600 -j"$(($(nproc) + 1))" "$@"); }
 stage "tests" run_tests "$@"
 # A short run of every fuzzer (clang, libFuzzer) on its seed inputs and a few seconds of new ones.
 stage "fuzz smoke (build and run)" "$top/scripts/fuzz.sh" --smoke
