@@ -9,8 +9,6 @@
 namespace platform::reg {
 namespace {
 
-constexpr std::string_view headerV5 = "Windows Registry Editor Version 5.00";
-
 std::string regQuoted(std::string_view s)
 {
     std::string out = "\"";

@@ -10,6 +10,10 @@
 
 namespace platform::reg {
 
+// The first line of a file: regedit's own export, and the older ANSI one it still reads.
+inline constexpr std::string_view headerV5 = "Windows Registry Editor Version 5.00";
+inline constexpr std::string_view headerV4 = "REGEDIT4";
+
 enum ValueType : std::uint32_t {
     REG_NONE = 0,
     REG_SZ = 1,

@@ -10,9 +10,6 @@
 namespace platform::reg {
 namespace {
 
-constexpr std::string_view headerV5 = "Windows Registry Editor Version 5.00";
-constexpr std::string_view headerV4 = "REGEDIT4";
-
 std::string_view trimmed(std::string_view s)
 {
     const auto first = s.find_first_not_of(" \t");

@@ -38,7 +38,8 @@ case "${1:-}" in
     shift
     configure_and_build
     cd "$build"
-    exec ctest --output-on-failure -L fuzz "$@" ;;
+    # Each smoke run is a fixed number of inputs: side by side they do the same work in less time.
+    exec ctest --output-on-failure -L fuzz -j"$(nproc)" "$@" ;;
 esac
 
 seconds=${1:-60}
