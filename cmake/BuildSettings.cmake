@@ -5,6 +5,9 @@ add_library(lumbra_build_settings INTERFACE)
 target_compile_features(lumbra_build_settings INTERFACE cxx_std_20)
 target_compile_options(lumbra_build_settings INTERFACE
     -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor
+    # A unity build includes each source into a generated one, and GCC then takes a source's own
+    # file-local types for a header's (a test fixture in an unnamed namespace under its tests).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
     $<$<BOOL:${LUMBRA_WERROR}>:-Werror>)
 target_compile_definitions(lumbra_build_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
