@@ -231,6 +231,9 @@ void TfrmMain::connectPageRecovery()
         m_pageNotice->setPageUnreadable(unreadable);
         m_nowPlaying->setReportsHeld(unreadable);
     });
+    // Each lyric read tells whether the song stands still; the contract is not checked meanwhile.
+    connect(&m_lyrics->karaoke(), &lyrics::Karaoke::taken, this,
+            [this] { m_contractWatch->setResting(m_lyrics->karaoke().standsStill()); });
     page::PageRecovery* recovery = m_wbParse->recovery();
     if (!recovery)
         return;

@@ -40,6 +40,8 @@ public:
     // Characters of text() sung now; a line that does not sweep counts as sung whole.
     double sung() const;
     bool playing() const { return m_clock.running(); }
+    // The page plays in a media element and it stands still (paused, ended or waiting).
+    bool standsStill() const { return m_clock.known() && !m_clock.running(); }
     // Not playing for longer than restMs (or never known to play).
     bool restingLongerThan(qint64 restMs) const;
 

@@ -21,7 +21,19 @@ ContractWatch::ContractWatch(page::PageHost& wbParse, std::function<void(std::fu
 void ContractWatch::setOptions(Options options)
 {
     m_options = options;
-    m_timer.start(m_options.checkEveryMs);
+    if (!m_resting)
+        m_timer.start(m_options.checkEveryMs);
+}
+
+void ContractWatch::setResting(bool resting)
+{
+    if (m_resting == resting)
+        return;
+    m_resting = resting;
+    if (resting)
+        m_timer.stop();
+    else
+        m_timer.start(m_options.checkEveryMs);
 }
 
 void ContractWatch::pageLoaded()

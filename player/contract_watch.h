@@ -34,6 +34,11 @@ public:
 
     // A new document: its elements get their full time to appear.
     void pageLoaded();
+    // While the song stands still (paused) nothing on the page is expected to change and nothing
+    // read from it is shown anew: no check runs, so a paused program does not wake for them. Checks
+    // start again one period after the song moves on.
+    void setResting(bool resting);
+    bool resting() const { return m_resting; }
     // One check now (the timer's tick does the same).
     void check();
 
@@ -50,6 +55,7 @@ private:
     // Since the contract was first seen missing after the last load; invalid while it is kept.
     QElapsedTimer m_missingSince;
     bool m_unreadable = false;
+    bool m_resting = false;
 };
 
 }  // namespace player

@@ -145,9 +145,13 @@ TEST(Karaoke, RestsOnceNotPlayingForAWhile)
     FakeClock clock;
     Karaoke karaoke(clock.now());
     const std::vector<page::LyricLine> lines{line(u"one"_s)};
+    karaoke.take(lines, 0, std::nullopt);
+    EXPECT_FALSE(karaoke.standsStill()) << "a page without a media element never says it stands still";
     karaoke.take(lines, 0, page::MediaClock{1000, true});
     EXPECT_FALSE(karaoke.restingLongerThan(5000));
+    EXPECT_FALSE(karaoke.standsStill());
     karaoke.take(lines, 0, page::MediaClock{1200, false});
+    EXPECT_TRUE(karaoke.standsStill());
     clock.ms += 4000;
     EXPECT_FALSE(karaoke.restingLongerThan(5000));
     clock.ms += 2000;
