@@ -86,7 +86,8 @@ bool isAddressStandIn(const QString& title, const QUrl& address)
 
 }  // namespace
 
-PageHost::PageHost(QWidget* parent, Options options) : m_options(options), m_cache(options.copyMaxAgeMs, options.restingCopyMaxAgeMs)
+PageHost::PageHost(QWidget* parent, Options options)
+    : m_options(options), m_cache(options.copyMaxAgeMs, options.restingCopyMaxAgeMs)
 {
     QWebEngineProfile* profile = options.profile ? options.profile : QWebEngineProfile::defaultProfile();
     m_view = new QWebEngineView(parent);

@@ -38,7 +38,6 @@ public:
     // read from it is shown anew: no check runs, so a paused program does not wake for them. Checks
     // start again one period after the song moves on.
     void setResting(bool resting);
-    bool resting() const { return m_resting; }
     // One check now (the timer's tick does the same).
     void check();
 

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace page::test {
@@ -44,12 +46,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
-    // True when a reused read goes to the page again within `ms` after the change.
-    bool readsAgainWithin(int ms)
+    // True when a reused read (readWatched unless given) goes to the page again within `ms`.
+    bool readsAgainWithin(int ms, const std::function<void()>& read = {})
     {
         const std::uint64_t calls = m_host->pageCalls();
         waitUntil([&] {
-            readWatched();
+            read ? read() : static_cast<void>(readWatched());
             return m_host->pageCalls() > calls;
         }, ms);
         return m_host->pageCalls() > calls;
@@ -190,25 +192,19 @@ TEST_F(PageWatchTest, AReusedLyricSnapshotIsReadAgainWhenTheMediaStartsOrStops)
 TEST_F(PageWatchTest, ALyricReadOfAPausedSongIsKeptLongerThanTheAgeLimit)
 {
     useHost({.copyMaxAgeMs = 300, .restingCopyMaxAgeMs = 600000});
-    const auto readsAgainWithin = [&](int ms) {
-        m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged);
-        const std::uint64_t calls = m_host->pageCalls();
-        waitUntil([&] {
-            m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged);
-            return m_host->pageCalls() > calls;
-        }, ms);
-        return m_host->pageCalls() > calls;
-    };
+    const auto readLyrics = [&] { m_host->lyricSnapshot(u"box"_s, {}, 10, Reuse::WhileUnchanged); };
     open(u"silent.html"_s, u"<ol id=box><li>one</li></ol>"_s);
     ASSERT_FALSE(m_host->lyricSnapshot(u"box"_s).media);
-    EXPECT_TRUE(readsAgainWithin(5000)) << "a read without a media element keeps the short age";
+    readLyrics();
+    EXPECT_TRUE(readsAgainWithin(5000, readLyrics)) << "a read without a media element keeps the short age";
 
     open(u"paused.html"_s, u"<ol id=box><li>one</li></ol><audio id=song></audio>"_s);
     const auto media = m_host->lyricSnapshot(u"box"_s).media;
     ASSERT_TRUE(media);
     ASSERT_FALSE(media->running);
+    readLyrics();
     // Five times the short age: only time can show that nothing came.
-    EXPECT_FALSE(readsAgainWithin(1500)) << "a paused song's read went back to the page";
+    EXPECT_FALSE(readsAgainWithin(1500, readLyrics)) << "a paused song's read went back to the page";
 }
 
 TEST_F(PageWatchTest, ReadsWithoutReuseAlwaysAskThePage)
